@@ -1,0 +1,24 @@
+#pragma once
+
+#include <opencv2/videoio.hpp>
+#include <string>
+
+// What the command line asks for, decided before anything is opened, so that it can be
+// checked without a camera. Words beyond the video and the picture path are ignored.
+struct SourceSettings {
+    bool useCamera = true;
+    int cameraIndex = 1;
+    std::string videoPath;
+    // Capture size requested from a video file; a camera is left at its own size.
+    bool setCaptureSize = false;
+    double captureWidth = 640.0;
+    double captureHeight = 480.0;
+    std::string picturePath;
+    bool overlayEnabled = false;
+};
+
+// argc and argv as the windowing library leaves them after taking out its own options.
+SourceSettings parseCommandLine(int argc, char** argv);
+
+// Opens the camera or the file; failures show later as reads that fail.
+void openVideoSource(const SourceSettings& settings, cv::VideoCapture& source);

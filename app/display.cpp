@@ -1,0 +1,24 @@
+#include "display.h"
+
+#include <GL/freeglut.h>
+
+#include <opencv2/highgui.hpp>
+
+#include "background.h"
+#include "frame_scaling.h"
+#include "globals.h"
+
+void processFrame(const cv::Mat& frame) {
+    cv::Mat resized, gray;
+    scaleFrame(frame, resized);
+    toGray(resized, gray);
+    shownFrame = resized;
+    cv::waitKey(1);
+}
+
+void display() {
+    cv::Mat frame;
+    if (videoSource.read(frame)) processFrame(frame);
+    drawBackground(shownFrame);
+    glutSwapBuffers();
+}

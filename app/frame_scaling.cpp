@@ -1,0 +1,18 @@
+#include "frame_scaling.h"
+
+#include <algorithm>
+#include <opencv2/imgproc.hpp>
+
+int scaledHeight(cv::Size frameSize) {
+    const int height = static_cast<int>(640.0 / frameSize.width * frameSize.height);
+    return std::max(1, height);
+}
+
+void scaleFrame(const cv::Mat& frame, cv::Mat& resized) {
+    cv::resize(frame, resized, cv::Size(kProcessingWidth, scaledHeight(frame.size())), 0, 0,
+               cv::INTER_LINEAR);
+}
+
+void toGray(const cv::Mat& resized, cv::Mat& gray) {
+    cv::cvtColor(resized, gray, cv::COLOR_BGR2GRAY, 0);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
+
+// State that lives for the whole run; constructed before main in this order.
+extern cv::VideoCapture videoSource;
+extern cv::Mat overlayPicture;
+// The last frame read (with the overlay pasted in); drawn again when a read fails.
+extern cv::Mat shownFrame;
+extern bool overlayEnabled;

@@ -1,0 +1,59 @@
+#include "bit_grid.h"
+
+namespace {
+
+// Cells 1 and 3 of word w hold its two data bits, w's high and low bit.
+constexpr unsigned char kRowWords[4][kBitGridSize] = {
+    {1, 0, 0, 0, 0},
+    {1, 0, 1, 1, 1},
+    {0, 1, 0, 0, 1},
+    {0, 1, 1, 1, 0},
+};
+
+}  // namespace
+
+int bitGridDistance(const cv::Mat& bitGrid) {
+    int total = 0;
+    for (int y = 0; y < kBitGridSize; ++y) {
+        int best = 100000;
+        for (const auto& word : kRowWords) {
+            int count = 0;
+            for (int x = 0; x < kBitGridSize; ++x) {
+                if (bitGrid.at<unsigned char>(y, x) != word[x]) ++count;
+            }
+            if (count < best) best = count;
+        }
+        total += best;
+    }
+    return total;
+}
+
+int bitGridIdentifier(const cv::Mat& bitGrid) {
+    int id = 0;
+    for (int y = 0; y < kBitGridSize; ++y) {
+        id <<= 1;
+        if (bitGrid.at<unsigned char>(y, 1)) id |= 1;
+        id <<= 1;
+        if (bitGrid.at<unsigned char>(y, 3)) id |= 1;
+    }
+    return id;
+}
+
+cv::Mat rotateBitGrid(cv::Mat bitGrid) {
+    cv::Mat rotated = bitGrid.clone();
+    for (int i = 0; i < rotated.rows; ++i) {
+        for (int j = 0; j < rotated.cols; ++j) {
+            rotated.at<unsigned char>(i, j) = bitGrid.at<unsigned char>(bitGrid.cols - 1 - j, i);
+        }
+    }
+    return rotated;
+}
+
+cv::Mat bitGridForIdentifier(int id) {
+    cv::Mat grid(kBitGridSize, kBitGridSize, CV_8UC1);
+    for (int y = 0; y < kBitGridSize; ++y) {
+        const int word = (id >> (2 * (kBitGridSize - 1 - y))) & 3;
+        for (int x = 0; x < kBitGridSize; ++x) grid.at<unsigned char>(y, x) = kRowWords[word][x];
+    }
+    return grid;
+}

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the viewer on the bundled demo video.
+# With a display the window stays until Escape; without one the viewer runs for a few seconds
+# under a virtual X server and a screenshot of its window is saved as build/demo.png.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/build.sh"
+
+video="$root/build/demo/demo.avi"
+if [[ ! -f "$video" || "$root/build/bin/make_demo_video" -nt "$video" ]]; then
+  mkdir -p "$root/build/demo"
+  "$root/build/bin/make_demo_video" "$video" "$root/build/demo/demo_truth.txt"
+fi
+viewer_args=("$video")
+
+cd "$root/build/data"
+if [[ -n "${DISPLAY:-}" ]]; then
+  exec "$root/build/bin/arviewer" "${viewer_args[@]}"
+fi
+"$root/scripts/with-xvfb.sh" "$root/scripts/screenshot-viewer.sh" 4 "$root/build/demo.png" \
+  "$root/build/demo/viewer-output.txt" "$root/build/bin/arviewer" "${viewer_args[@]}"

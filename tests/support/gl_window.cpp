@@ -1,0 +1,18 @@
+#include "gl_window.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+
+void ensureGlWindow() {
+    static bool created = false;
+    if (created) return;
+    created = true;
+    int argc = 1;
+    char name[] = "gltest";
+    char* argv[] = {name, nullptr};
+    glutInit(&argc, argv);
+    glutInitWindowSize(640, 360);
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    glutCreateWindow("GL test");
+    glewInit();
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+// Creates, once per process, a visible 640 by 360 double-buffered window with a depth buffer
+// on the current DISPLAY, makes its GL context current and loads the GL entry points.
+void ensureGlWindow();

@@ -1,0 +1,47 @@
+#include "test_video.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+TempPath::TempPath(const std::string& suffix) {
+    std::string pattern = "/tmp/artest-XXXXXX" + suffix;
+    close(mkstemps(pattern.data(), static_cast<int>(suffix.size())));
+    path_ = pattern;
+}
+
+TempPath::~TempPath() { std::remove(path_.c_str()); }
+
+std::vector<cv::Mat> numberedFrames(int count, cv::Size size) {
+    std::vector<cv::Mat> frames;
+    for (int i = 0; i < count; ++i) {
+        cv::Mat frame(size, CV_8UC3);
+        for (int y = 0; y < size.height; ++y) {
+            for (int x = 0; x < size.width; ++x) {
+                frame.at<cv::Vec3b>(y, x) = cv::Vec3b(255 * x / size.width, 255 * y / size.height,
+                                                      (40 * i) % 256);
+            }
+        }
+        cv::putText(frame, std::to_string(i), cv::Point(size.width / 3, size.height * 2 / 3),
+                    cv::FONT_HERSHEY_SIMPLEX, size.height / 80.0, cv::Scalar(255, 255, 255),
+                    size.height / 40 + 1);
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+void writeVideo(const std::string& path, const std::vector<cv::Mat>& frames) {
+    cv::VideoWriter writer(path, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 30.0,
+                           frames.front().size());
+    for (const auto& frame : frames) writer.write(frame);
+}
+
+std::vector<cv::Mat> readVideo(const std::string& path) {
+    std::vector<cv::Mat> frames;
+    cv::VideoCapture capture(path);
+    cv::Mat frame;
+    while (capture.read(frame)) frames.push_back(frame.clone());
+    return frames;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+// A fresh path in /tmp with the given suffix; the file is removed when the object goes.
+class TempPath {
+public:
+    explicit TempPath(const std::string& suffix);
+    ~TempPath();
+    const std::string& str() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Frames that differ from each other: a colour gradient with the frame number written large.
+std::vector<cv::Mat> numberedFrames(int count, cv::Size size);
+
+// Writes the frames as an MJPG video at 30 frames per second.
+void writeVideo(const std::string& path, const std::vector<cv::Mat>& frames);
+
+// Every frame of a video file as the video library decodes it.
+std::vector<cv::Mat> readVideo(const std::string& path);
