@@ -1,6 +1,6 @@
-#include "background.h"
-
 #include <GL/glew.h>
+
+#include "background.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <opencv2/imgproc.hpp>
@@ -30,7 +30,8 @@ FrameProjection drawBackground(const cv::Mat& shownFrame) {
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    projection.aspect = static_cast<float>(projection.width) / static_cast<float>(projection.height);
+    projection.aspect =
+        static_cast<float>(projection.width) / static_cast<float>(projection.height);
     glScalef(1.0f, projection.aspect, 1.0f);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

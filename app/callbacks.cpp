@@ -1,6 +1,7 @@
+#include <GL/glew.h>
+
 #include "callbacks.h"
 
-#include <GL/glew.h>
 #include <GL/freeglut.h>
 #define ILUT_USE_OPENGL
 #include <IL/il.h>

@@ -5,6 +5,7 @@
 #include <opencv2/highgui.hpp>
 
 #include "background.h"
+#include "detect_markers.h"
 #include "frame_scaling.h"
 #include "globals.h"
 
@@ -12,6 +13,8 @@ void processFrame(const cv::Mat& frame) {
     cv::Mat resized, gray;
     scaleFrame(frame, resized);
     toGray(resized, gray);
+    std::vector<cv::Mat> canonicalMarkers;
+    detectMarkers(gray, detectedMarkers, canonicalMarkers);
     shownFrame = resized;
     cv::waitKey(1);
 }

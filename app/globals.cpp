@@ -3,4 +3,5 @@
 cv::VideoCapture videoSource;
 cv::Mat overlayPicture;
 cv::Mat shownFrame;
+std::vector<Marker> detectedMarkers;
 bool overlayEnabled = false;

@@ -2,10 +2,15 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
+#include <vector>
+
+#include "marker.h"
 
 // State that lives for the whole run; constructed before main in this order.
 extern cv::VideoCapture videoSource;
 extern cv::Mat overlayPicture;
 // The last frame read (with the overlay pasted in); drawn again when a read fails.
 extern cv::Mat shownFrame;
+// The markers of the last frame read, in detection order.
+extern std::vector<Marker> detectedMarkers;
 extern bool overlayEnabled;

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
 
     const SourceSettings settings = parseCommandLine(argc, argv);
     openVideoSource(settings, videoSource);
-    if (settings.overlayEnabled) overlayPicture = cv::imread(settings.picturePath, cv::IMREAD_COLOR);
+    if (settings.overlayEnabled)
+        overlayPicture = cv::imread(settings.picturePath, cv::IMREAD_COLOR);
     overlayEnabled = settings.overlayEnabled;
 
     glutMainLoop();

@@ -1,4 +1,5 @@
 #include <GL/glew.h>
+
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>

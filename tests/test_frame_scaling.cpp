@@ -8,8 +8,8 @@ TEST(FrameScaling, HeightAtProcessingWidthTruncatesButKeepsOneRow) {
         int height;
     };
     const Case cases[] = {
-        {{1280, 720}, 360}, {{640, 480}, 480}, {{1366, 768}, 359},
-        {{1920, 1080}, 360}, {{4000, 3}, 1},   {{100000, 1}, 1},
+        {{1280, 720}, 360},  {{640, 480}, 480}, {{1366, 768}, 359},
+        {{1920, 1080}, 360}, {{4000, 3}, 1},    {{100000, 1}, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(scaledHeight(c.source), c.height) << c.source;

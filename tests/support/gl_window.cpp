@@ -1,6 +1,7 @@
+#include <GL/glew.h>
+
 #include "gl_window.h"
 
-#include <GL/glew.h>
 #include <GL/freeglut.h>
 
 void ensureGlWindow() {

@@ -20,8 +20,8 @@ std::vector<cv::Mat> numberedFrames(int count, cv::Size size) {
         cv::Mat frame(size, CV_8UC3);
         for (int y = 0; y < size.height; ++y) {
             for (int x = 0; x < size.width; ++x) {
-                frame.at<cv::Vec3b>(y, x) = cv::Vec3b(255 * x / size.width, 255 * y / size.height,
-                                                      (40 * i) % 256);
+                frame.at<cv::Vec3b>(y, x) =
+                    cv::Vec3b(255 * x / size.width, 255 * y / size.height, (40 * i) % 256);
             }
         }
         cv::putText(frame, std::to_string(i), cv::Point(size.width / 3, size.height * 2 / 3),

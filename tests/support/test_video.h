@@ -6,12 +6,12 @@
 
 // A fresh path in /tmp with the given suffix; the file is removed when the object goes.
 class TempPath {
-public:
+  public:
     explicit TempPath(const std::string& suffix);
     ~TempPath();
     const std::string& str() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 

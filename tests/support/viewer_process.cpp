@@ -18,9 +18,7 @@
 
 namespace {
 
-void pause(double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
+void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 }  // namespace
 
@@ -68,8 +66,8 @@ unsigned long ViewerProcess::waitForWindow(double timeoutSeconds) {
     const std::string search =
         "xdotool search --onlyvisible --pid " + std::to_string(pid_) + " --name 'OpenGL render'";
     for (double waited = 0; waited < timeoutSeconds; waited += 0.1) {
-        const unsigned long window = std::strtoul(commandOutput(search + " 2>/dev/null").c_str(),
-                                                  nullptr, 10);
+        const unsigned long window =
+            std::strtoul(commandOutput(search + " 2>/dev/null").c_str(), nullptr, 10);
         if (window != 0) {
             // Without a window manager the window sits at (-1, -1), one pixel off screen,
             // where grabs lose its top row and left column.
@@ -106,8 +104,8 @@ cv::Mat ViewerProcess::screenshot(unsigned long window) {
 }
 
 void ViewerProcess::pressKey(unsigned long window, const std::string& key) {
-    std::system(("xdotool key --window " + std::to_string(window) + " " + key + " 2>/dev/null")
-                    .c_str());
+    std::system(
+        ("xdotool key --window " + std::to_string(window) + " " + key + " 2>/dev/null").c_str());
 }
 
 int ViewerProcess::waitForExit(double timeoutSeconds) {

@@ -12,7 +12,7 @@ std::string commandOutput(const std::string& command);
 // The built viewer started as a child process on the current DISPLAY, driven the way a user
 // drives it: through its window and key presses.
 class ViewerProcess {
-public:
+  public:
     ViewerProcess(const std::vector<std::string>& arguments, const std::string& workDir);
     ~ViewerProcess();
 
@@ -30,7 +30,7 @@ public:
     // Everything the viewer printed on standard output so far.
     std::string output() const;
 
-private:
+  private:
     pid_t pid_ = -1;
     std::string outputPath_;
 };

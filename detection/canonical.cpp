@@ -1,0 +1,23 @@
+#include "canonical.h"
+
+#include <opencv2/imgproc.hpp>
+
+void makeCanonicalImages(const cv::Mat& gray, std::vector<Marker>& markers,
+                         std::vector<cv::Mat>& canonicalMarkers) {
+    const cv::Size markerSize(kCanonicalSize, kCanonicalSize);
+    const std::vector<cv::Point2f> origPoints{
+        {0.0f, 0.0f},
+        {static_cast<float>(markerSize.width - 1), 0.0f},
+        {static_cast<float>(markerSize.width - 1), static_cast<float>(markerSize.height - 1)},
+        {0.0f, static_cast<float>(markerSize.height - 1)},
+    };
+    for (Marker& marker : markers) {
+        const std::vector<cv::Point2f> points(marker.corners.begin(), marker.corners.end());
+        marker.toCanonical = cv::getPerspectiveTransform(points, origPoints);
+        cv::invert(marker.toCanonical, marker.fromCanonical, cv::DECOMP_LU);
+        cv::Mat canonicalMarker;
+        cv::warpPerspective(gray, canonicalMarker, marker.toCanonical, markerSize, cv::INTER_LINEAR,
+                            cv::BORDER_CONSTANT, cv::Scalar(0));
+        canonicalMarkers.push_back(canonicalMarker);
+    }
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <vector>
+
+#include "marker.h"
+
+// Side of the square image a marker is rectified into.
+constexpr int kCanonicalSize = 100;
+
+// For every marker (four corners each): stores the perspective transform that takes its
+// corners to the corners of the canonical square (corner 0 top left, then clockwise) and the
+// inverse, and appends the rectified grey image, black where the square leaves the frame.
+void makeCanonicalImages(const cv::Mat& gray, std::vector<Marker>& markers,
+                         std::vector<cv::Mat>& canonicalMarkers);

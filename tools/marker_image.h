@@ -1,0 +1,23 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include "bit_grid.h"
+
+// A printed marker is a square of cells: the code, a black border around it, and a band of
+// white paper around the border so that the border stands out from whatever lies behind it.
+constexpr int kMarkerMarginCells = 1;
+constexpr int kMarkerBorderCells = 1;
+constexpr int kMarkerImageCells = kBitGridSize + 2 * (kMarkerBorderCells + kMarkerMarginCells);
+
+// How far the outer edge of the black border lies in from each edge of a marker image, as a
+// fraction of the image side. The border's outer corners are what a detector reports.
+constexpr double kBorderInsetFraction = static_cast<double>(kMarkerMarginCells) / kMarkerImageCells;
+
+// Grey image (CV_8UC1, white 255, black 0) of marker id, kMarkerImageCells cells of cellPixels
+// on a side, white margin included.
+cv::Mat drawMarkerImage(int id, int cellPixels);
+
+// True when no quarter turn of id's code is a valid code, so that a detector can tell both
+// which marker it sees and which way up the marker is.
+bool isOrientableMarker(int id);
