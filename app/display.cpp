@@ -1,3 +1,5 @@
+#include <GL/glew.h>
+
 #include "display.h"
 
 #include <GL/freeglut.h>

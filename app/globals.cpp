@@ -2,6 +2,7 @@
 
 cv::VideoCapture videoSource;
 cv::Mat overlayPicture;
+SceneRenderer sceneRenderer;
 cv::Mat shownFrame;
 std::vector<Marker> detectedMarkers;
 bool overlayEnabled = false;

@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "marker.h"
+#include "scene_renderer.h"
 
 // State that lives for the whole run; constructed before main in this order.
 extern cv::VideoCapture videoSource;
 extern cv::Mat overlayPicture;
+// The model and the program that draws it.
+extern SceneRenderer sceneRenderer;
 // The last frame read (with the overlay pasted in); drawn again when a read fails.
 extern cv::Mat shownFrame;
 // The markers of the last frame read, in detection order.

@@ -6,19 +6,9 @@
 
 #include "background.h"
 #include "support/gl_window.h"
+#include "support/reference_pass.h"
 
 namespace {
-
-// The byte order glDrawPixels expects, spelled out pixel by pixel.
-cv::Mat referenceBuffer(const cv::Mat& frame) {
-    const int w = frame.cols, h = frame.rows;
-    cv::Mat buffer(h, w, CV_8UC3);
-    for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h; ++y)
-            for (int k = 0; k < 3; ++k)
-                buffer.data[(y * w + x) * 3 + k] = frame.data[((h - 1 - y) * w + x) * 3 + (2 - k)];
-    return buffer;
-}
 
 cv::Mat readWindow(int width, int height) {
     cv::Mat pixels(height, width, CV_8UC3);
@@ -35,7 +25,7 @@ TEST(Background, BufferIsFrameFlippedWithChannelsSwapped) {
         cv::randu(frame, 0, 256);
         cv::Mat buffer;
         makeBackgroundBuffer(frame, buffer);
-        const cv::Mat expected = referenceBuffer(frame);
+        const cv::Mat expected = referenceBackgroundBuffer(frame);
         ASSERT_EQ(buffer.size(), size);
         ASSERT_TRUE(buffer.isContinuous());
         EXPECT_EQ(cv::norm(buffer, expected, cv::NORM_INF), 0) << size;

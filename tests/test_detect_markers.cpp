@@ -8,6 +8,7 @@
 #include "bit_grid.h"
 #include "canonical.h"
 #include "detect_markers.h"
+#include "marker_image.h"
 
 namespace {
 
@@ -15,14 +16,13 @@ const cv::Size kFrameSize(640, 360);
 
 cv::Mat whiteFrame() { return cv::Mat(kFrameSize, CV_8UC1, cv::Scalar(255)); }
 
-// Draws a code inside its one-cell black border with its top-left corner at topLeft; whatever
-// falls outside the frame is cut off.
-void printMarker(cv::Mat& frame, const cv::Mat& code, cv::Point topLeft, int cellPixels) {
-    cv::Mat cells;
-    cv::resize(code * 255, cells, {}, cellPixels, cellPixels, cv::INTER_NEAREST);
-    cv::Mat marker;
-    cv::copyMakeBorder(cells, marker, cellPixels, cellPixels, cellPixels, cellPixels,
-                       cv::BORDER_CONSTANT, cv::Scalar(0));
+// Prints marker id with the outer corner of its black border at borderTopLeft, turned by a
+// quarter turn when asked; whatever falls outside the frame is cut off.
+void printMarker(cv::Mat& frame, int id, cv::Point borderTopLeft, int cellPixels,
+                 bool quarterTurn = false) {
+    cv::Mat marker = drawMarkerImage(id, cellPixels);
+    if (quarterTurn) cv::rotate(marker, marker, cv::ROTATE_90_CLOCKWISE);
+    const cv::Point topLeft = borderTopLeft - cv::Point(cellPixels, cellPixels);
     const cv::Rect inFrame = cv::Rect(topLeft, marker.size()) & cv::Rect({0, 0}, frame.size());
     marker(inFrame - topLeft).copyTo(frame(inFrame));
 }
@@ -46,9 +46,9 @@ int idAt(const std::vector<Marker>& markers, cv::Point center) {
 
 TEST(DetectMarkers, ReadsPrintedMarkersAndForgetsThePreviousFrame) {
     cv::Mat frame = whiteFrame();
-    printMarker(frame, bitGridForIdentifier(433), {100, 100}, 20);
-    printMarker(frame, rotateBitGrid(bitGridForIdentifier(77)), {350, 60}, 16);
-    printMarker(frame, cv::Mat::zeros(kBitGridSize, kBitGridSize, CV_8UC1), {480, 200}, 16);
+    printMarker(frame, 433, {100, 100}, 20);
+    printMarker(frame, 77, {350, 60}, 16, true);
+    cv::rectangle(frame, cv::Rect(480, 200, 7 * 16, 7 * 16), cv::Scalar(0), cv::FILLED);
 
     std::vector<Marker> markers;
     std::vector<cv::Mat> canonicalMarkers;
@@ -59,9 +59,9 @@ TEST(DetectMarkers, ReadsPrintedMarkersAndForgetsThePreviousFrame) {
     EXPECT_EQ(idAt(markers, {170, 170}), 433);
     EXPECT_EQ(idAt(markers, {406, 116}), 77);
     EXPECT_EQ(idAt(markers, {536, 256}), -1);
-    EXPECT_EQ(
-        std::count_if(markers.begin(), markers.end(), [](const Marker& m) { return m.id >= 0; }),
-        2);
+    const auto recognised =
+        std::count_if(markers.begin(), markers.end(), [](const Marker& m) { return m.id >= 0; });
+    EXPECT_EQ(recognised, 2);
     ASSERT_EQ(canonicalMarkers.size(), markers.size());
     for (const cv::Mat& image : canonicalMarkers)
         EXPECT_EQ(cv::countNonZero((image != 0) & (image != 255)), 0) << "not binarised";
@@ -75,11 +75,11 @@ TEST(DetectMarkers, CopesWithFramesThatHoldNoWholeMarker) {
     cv::Mat gradient(kFrameSize, CV_8UC1);
     for (int x = 0; x < gradient.cols; ++x) gradient.col(x).setTo(x * 255 / gradient.cols);
     cv::Mat cutByEdges = whiteFrame();
-    printMarker(cutByEdges, bitGridForIdentifier(433), {-40, -30}, 20);
-    printMarker(cutByEdges, bitGridForIdentifier(77), {560, 250}, 20);
-    printMarker(cutByEdges, bitGridForIdentifier(5), {0, 200}, 20);
+    printMarker(cutByEdges, 433, {-40, -30}, 20);
+    printMarker(cutByEdges, 77, {560, 250}, 20);
+    printMarker(cutByEdges, 5, {0, 200}, 20);
     cv::Mat flushWithCorner(140, 140, CV_8UC1, cv::Scalar(255));
-    printMarker(flushWithCorner, bitGridForIdentifier(433), {0, 0}, 20);
+    printMarker(flushWithCorner, 433, {0, 0}, 20);
 
     const struct {
         const char* name;

@@ -68,7 +68,7 @@ TEST(BitGrid, DistanceCountsCellsToTheNearestWordsAndIdentifierReadsDataCells) {
         {"10000/10000/10000/10000/10000", 0, 0},
         {"01110/01110/01110/01110/01110", 0, 1023},
         {"00111/01001/01110/10000/10111", 1, 433},  // a check cell changed
-        {"10111/01001/01110/1X000/10111", 1, 441},  // 255 is no word's cell but a set data bit
+        {"10111/0X001/01110/10000/10111", 1, 433},  // 255: no word's cell, yet a set data bit
         {kWhiteBand, 5, 252},
     };
     for (const auto& c : cases) {

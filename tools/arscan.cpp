@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
 #include <string>
@@ -76,24 +78,35 @@ class FrameScanner {
     std::vector<cv::Mat> canonicalMarkers_;
 };
 
-// Every frame of an opened capture; progress goes to a terminal's standard error.
-void scanVideo(cv::VideoCapture& capture, FrameScanner& scanner) {
+// Every frame of an opened capture; progress goes to a terminal's standard error. False when
+// there is not a single frame: the video library opens some unreadable files, such as text
+// named like a picture, as a video that simply has no frames.
+bool scanVideo(cv::VideoCapture& capture, FrameScanner& scanner) {
     const bool showProgress = isatty(STDERR_FILENO);
     const int total = static_cast<int>(capture.get(cv::CAP_PROP_FRAME_COUNT));
     cv::Mat frame;
-    for (int read = 1; capture.read(frame); ++read) {
+    int read = 0;
+    while (capture.read(frame)) {
         scanner.scan(frame);
+        ++read;
         if (showProgress) std::fprintf(stderr, "\rframe %d of %d", read, total);
     }
-    if (showProgress) std::fprintf(stderr, "\n");
+    if (showProgress && read > 0) std::fprintf(stderr, "\n");
+    return read > 0;
+}
+
+// arscan says in one line of its own which input it cannot read; the image and video
+// libraries' warnings about the same input would only bury that line. A level the user set
+// for the video decoder is kept.
+void silenceLibraryWarnings() {
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+    setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", 0);  // the decoder's own quiet level
 }
 
 bool scanInput(const std::string& input, FrameScanner& scanner) {
     if (isCameraIndex(input)) {
         cv::VideoCapture camera(std::stoi(input));
-        if (!camera.isOpened()) return false;
-        scanVideo(camera, scanner);
-        return true;
+        return camera.isOpened() && scanVideo(camera, scanner);
     }
     if (cv::haveImageReader(input)) {
         const cv::Mat image = cv::imread(input, cv::IMREAD_COLOR);
@@ -102,9 +115,7 @@ bool scanInput(const std::string& input, FrameScanner& scanner) {
         return true;
     }
     cv::VideoCapture video(input, cv::CAP_FFMPEG);
-    if (!video.isOpened()) return false;
-    scanVideo(video, scanner);
-    return true;
+    return video.isOpened() && scanVideo(video, scanner);
 }
 
 }  // namespace
@@ -130,6 +141,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    silenceLibraryWarnings();
     FrameScanner scanner(options.all);
     for (const std::string& input : options.inputs) {
         if (!scanInput(input, scanner)) {

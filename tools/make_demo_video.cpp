@@ -109,12 +109,10 @@ constexpr double kBorderSideSwing = 0.02;
 constexpr double kMinTilt = 10.0 * CV_PI / 180.0;
 constexpr double kMaxTilt = 45.0 * CV_PI / 180.0;
 
-using Quad = std::array<cv::Point2f, 4>;
-
 struct MarkerView {
     int id;
-    Quad margin;  // outer edge of the white paper
-    Quad border;  // outer edge of the black border
+    MarkerQuad margin;  // outer edge of the white paper
+    MarkerQuad border;  // outer edge of the black border
 };
 using FrameViews = std::array<MarkerView, kMarkers.size()>;
 
@@ -166,9 +164,9 @@ struct MarkerPose {
 
 // Corners of the centred square of the given half side in the marker's plane, in the order of
 // the marker image's top-left, top-right, bottom-right and bottom-left corners.
-Quad projectSquare(const Camera& camera, const MarkerPose& pose, double halfSide) {
+MarkerQuad projectSquare(const Camera& camera, const MarkerPose& pose, double halfSide) {
     constexpr int kSigns[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    Quad corners;
+    MarkerQuad corners;
     for (int k = 0; k < 4; ++k) {
         const cv::Vec3d local(kSigns[k][0] * halfSide, kSigns[k][1] * halfSide, 0.0);
         corners[k] = camera.project(pose.centre + pose.rotation * local);
@@ -217,7 +215,7 @@ std::vector<FrameViews> planClip(const Options& options) {
 }
 
 // Positive when the corners run clockwise on screen (y down).
-double signedArea(const Quad& quad) {
+double signedArea(const MarkerQuad& quad) {
     double twice = 0.0;
     for (int k = 0; k < 4; ++k) twice += quad[k].cross(quad[(k + 1) % 4]);
     return twice / 2.0;
@@ -303,23 +301,6 @@ cv::Mat printMarker(int id, int cellPixels) {
     return colour;
 }
 
-// Lays the printed marker over the frame so that its outer edge lands on margin. The picture
-// is warped with replicated edges and cut out by a separately warped coverage mask, so that the
-// paper edge blends into the background instead of being darkened by the warp's border fill.
-void drawMarker(cv::Mat& frame, const cv::Mat& printed, const Quad& margin) {
-    const float last = printed.cols - 0.5f;
-    const Quad imageCorners = {{{-0.5f, -0.5f}, {last, -0.5f}, {last, last}, {-0.5f, last}}};
-    const cv::Mat homography = cv::getPerspectiveTransform(imageCorners.data(), margin.data());
-    cv::Mat warped, coverage, blended;
-    cv::warpPerspective(printed, warped, homography, frame.size(), cv::INTER_LINEAR,
-                        cv::BORDER_REPLICATE);
-    cv::warpPerspective(cv::Mat(printed.size(), CV_32FC1, cv::Scalar(1.0)), coverage, homography,
-                        frame.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0.0));
-    const cv::Mat uncovered = 1.0 - coverage;
-    cv::blendLinear(warped, frame, coverage, uncovered, blended);
-    frame = blended;
-}
-
 // A little lens softness and sensor noise, so edges are not unnaturally perfect.
 void addCameraEffects(cv::Mat& frame, cv::RNG& rng) {
     cv::GaussianBlur(frame, frame, cv::Size(), 0.7);
@@ -393,7 +374,7 @@ int main(int argc, char** argv) {
     for (size_t frame = 0; frame < clip.size(); ++frame) {
         cv::Mat image = background.clone();
         for (size_t i = 0; i < kMarkers.size(); ++i) {
-            drawMarker(image, printed[i], clip[frame][i].margin);
+            pasteMarker(image, printed[i], clip[frame][i].margin);
             writeTruthLine(truth, static_cast<int>(frame), clip[frame][i], size);
         }
         addCameraEffects(image, rng);

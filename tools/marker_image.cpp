@@ -1,5 +1,8 @@
 #include "marker_image.h"
 
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
 cv::Mat drawMarkerImage(int id, int cellPixels) {
     CV_Assert(id >= 0 && id <= kMaxMarkerId && cellPixels > 0);
     const int side = kMarkerImageCells * cellPixels;
@@ -27,4 +30,34 @@ bool isOrientableMarker(int id) {
         if (bitGridDistance(turned) == 0) return false;
     }
     return true;
+}
+
+MarkerQuad printedEdgeAroundBorder(const MarkerQuad& border) {
+    // In fractions of the image side, from the image's top-left corner.
+    constexpr float in = static_cast<float>(kBorderInsetFraction);
+    constexpr float out = 1.0f - in;
+    const MarkerQuad borderInImage = {{{in, in}, {out, in}, {out, out}, {in, out}}};
+    const std::vector<cv::Point2f> imageCorners = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const cv::Mat imageToFrame = cv::getPerspectiveTransform(borderInImage.data(), border.data());
+    std::vector<cv::Point2f> edge;
+    cv::perspectiveTransform(imageCorners, edge, imageToFrame);
+    return {edge[0], edge[1], edge[2], edge[3]};
+}
+
+// The picture is warped with replicated edges and cut out by a separately warped coverage
+// mask, so that the paper edge blends into the frame instead of being darkened by the warp's
+// border fill.
+void pasteMarker(cv::Mat& frame, const cv::Mat& printed, const MarkerQuad& outerEdge) {
+    CV_Assert(printed.type() == frame.type());
+    const float last = printed.cols - 0.5f;
+    const MarkerQuad imageCorners = {{{-0.5f, -0.5f}, {last, -0.5f}, {last, last}, {-0.5f, last}}};
+    const cv::Mat homography = cv::getPerspectiveTransform(imageCorners.data(), outerEdge.data());
+    cv::Mat warped, coverage, blended;
+    cv::warpPerspective(printed, warped, homography, frame.size(), cv::INTER_LINEAR,
+                        cv::BORDER_REPLICATE);
+    cv::warpPerspective(cv::Mat(printed.size(), CV_32FC1, cv::Scalar(1.0)), coverage, homography,
+                        frame.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0.0));
+    const cv::Mat uncovered = 1.0 - coverage;
+    cv::blendLinear(warped, frame, coverage, uncovered, blended);
+    frame = blended;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <opencv2/core.hpp>
 
 #include "bit_grid.h"
@@ -21,3 +22,16 @@ cv::Mat drawMarkerImage(int id, int cellPixels);
 // True when no quarter turn of id's code is a valid code, so that a detector can tell both
 // which marker it sees and which way up the marker is.
 bool isOrientableMarker(int id);
+
+// Four corners of a square as it appears in a frame, in the order of the marker image's
+// top-left, top-right, bottom-right and bottom-left corners; pixel centres at whole coordinates.
+using MarkerQuad = std::array<cv::Point2f, 4>;
+
+// Where the outer edge of the printed image (white margin included) lies when the outer
+// corners of its black border appear at border: the view of the border square, carried on
+// out to the image's own corners.
+MarkerQuad printedEdgeAroundBorder(const MarkerQuad& border);
+
+// Lays printed (a marker image, grey or colour like frame) over frame so that its outer edge
+// lands on outerEdge.
+void pasteMarker(cv::Mat& frame, const cv::Mat& printed, const MarkerQuad& outerEdge);

@@ -3,6 +3,9 @@
 #include "gl_window.h"
 
 #include <GL/freeglut.h>
+#define ILUT_USE_OPENGL
+#include <IL/il.h>
+#include <IL/ilut.h>
 
 void ensureGlWindow() {
     static bool created = false;
@@ -16,4 +19,6 @@ void ensureGlWindow() {
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow("GL test");
     glewInit();
+    ilInit();
+    ilutInit();
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "vector3.h"
+
+// One indexed triangle mesh held in GPU buffers; the vertex streams feed attribute locations
+// 0 (position), 1 (normal), 2 (texture coordinate) and 3 (tangent).
+class Mesh {
+  public:
+    std::vector<Vector3> positions;
+    std::vector<Vector3> normals;
+    std::vector<Vector3> tangents;
+    std::vector<float> texCoords;   // u, v per vertex
+    std::vector<uint16_t> indices;  // three per triangle
+
+    GLuint positionBuffer = 0, normalBuffer = 0, texCoordBuffer = 0, tangentBuffer = 0,
+           indexBuffer = 0;
+
+    Mesh() = default;
+    Mesh(const Mesh&) = delete;
+    Mesh& operator=(const Mesh&) = delete;
+    ~Mesh();
+
+    // Copies n vertices and f triangles, derives normals (when none are given) and tangents,
+    // and uploads the five buffers. normals and texCoords may be null.
+    void build(const float* positions, const uint16_t* indices, uint32_t n, uint32_t f,
+               const float* normals, const float* texCoords);
+    // Draws every triangle with whatever program is current.
+    void draw();
+    // Deletes the buffers and empties the lists.
+    void release();
+
+    void setMaterialIndex(int index) { materialIndex = index; }
+    int getMaterialIndex() const { return materialIndex; }
+
+  private:
+    int materialIndex = -1;
+};

@@ -1,0 +1,38 @@
+#include "detection_frames.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <opencv2/videoio.hpp>
+#include <string>
+
+#include "frame_scaling.h"
+
+namespace {
+
+std::vector<cv::Mat> loadFrames() {
+    const std::string video = "/tmp/arbench-demo.avi";
+    const std::string truth = "/tmp/arbench-demo.txt";
+    const std::string command =
+        std::string(DEMO_VIDEO_TOOL) + " --frames 60 " + video + " " + truth + " > /dev/null";
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "could not write %s\n", video.c_str());
+
+    std::vector<cv::Mat> frames;
+    cv::VideoCapture capture(video);
+    cv::Mat frame, resized, gray;
+    while (capture.read(frame)) {
+        scaleFrame(frame, resized);
+        toGray(resized, gray);
+        frames.push_back(gray.clone());
+    }
+    std::remove(video.c_str());
+    std::remove(truth.c_str());
+    return frames;
+}
+
+}  // namespace
+
+const std::vector<cv::Mat>& demoGrayFrames() {
+    static const std::vector<cv::Mat> frames = loadFrames();
+    return frames;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <GL/glew.h>
+
+#include <glm/mat4x4.hpp>
+
+#include "material.h"
+#include "scene.h"
+#include "shader_program.h"
+
+// Holds the loaded model and draws it with the Phong program.
+class SceneRenderer {
+  public:
+    Scene scene;
+    ShaderProgram* program = nullptr;
+    Material defaultMaterial;  // for meshes without a usable material
+    GLuint defaultTexture = 0;
+
+    // Builds the program from "Phong.v" and "Phong.f" and loads "white.bmp".
+    void init();
+    // Draws every mesh of the scene under the given view and projection matrices.
+    void draw(const glm::mat4& view, const glm::mat4& projection);
+};

@@ -1,0 +1,376 @@
+// The command-line tools run as a user runs them: built binaries on real files.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kArscan = ARSCAN_PATH;
+const std::string kArmarker = ARMARKER_PATH;
+const std::string kMakeDemoVideo = MAKE_DEMO_VIDEO_PATH;
+
+// A fresh directory in /tmp, removed with everything in it when the object goes.
+class TempDir {
+  public:
+    TempDir() {
+        char pattern[] = "/tmp/artools-XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    std::string str() const { return path_.string(); }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+  private:
+    fs::path path_;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct ToolResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs a tool with the given arguments; both streams go to files, so neither is a terminal.
+ToolResult run(const std::string& tool, const std::vector<std::string>& arguments) {
+    const TempDir streams;
+    std::string command = "'" + tool + "'";
+    for (const std::string& argument : arguments) command += " '" + argument + "'";
+    command += " >" + streams.file("out") + " 2>" + streams.file("err");
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(streams.file("out")),
+            readFile(streams.file("err"))};
+}
+
+long lineCount(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+
+struct ScannedMarker {
+    int id;
+    cv::Point center;
+    std::vector<cv::Point> corners;
+};
+
+struct ScannedFrame {
+    int frame;
+    std::vector<ScannedMarker> markers;
+};
+
+std::vector<cv::Point> parsePoints(const std::string& text) {
+    static const std::regex kPoint(R"(\[(-?\d+),(-?\d+)\])");
+    std::vector<cv::Point> points;
+    for (std::sregex_iterator it(text.begin(), text.end(), kPoint), end; it != end; ++it) {
+        points.emplace_back(std::stoi((*it)[1]), std::stoi((*it)[2]));
+    }
+    return points;
+}
+
+// arscan's standard output, one object per line. Anything out of that format, down to a stray
+// comma, fails the calling test.
+std::vector<ScannedFrame> parseScan(const std::string& out) {
+    static const std::string kMarkerPattern =
+        R"(\{"id":(-?\d+),"center":\[(-?\d+),(-?\d+)\],)"
+        R"("corners":\[((?:\[-?\d+,-?\d+\](?:,\[-?\d+,-?\d+\])*)?)\]\})";
+    static const std::regex kMarker(kMarkerPattern);
+    static const std::regex kMarkerList("(?:" + kMarkerPattern + "(?:," + kMarkerPattern + ")*)?");
+    static const std::regex kFrame(R"(\{"frame":(\d+),"markers":\[(.*)\]\})");
+    std::vector<ScannedFrame> frames;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::smatch frameMatch;
+        if (!std::regex_match(line, frameMatch, kFrame)) {
+            ADD_FAILURE() << "not a frame: " << line;
+            continue;
+        }
+        const std::string list = frameMatch[2];
+        EXPECT_TRUE(std::regex_match(list, kMarkerList)) << "not a marker list: " << line;
+        ScannedFrame frame{std::stoi(frameMatch[1]), {}};
+        for (std::sregex_iterator it(list.begin(), list.end(), kMarker), end; it != end; ++it) {
+            const std::smatch& m = *it;
+            frame.markers.push_back(
+                {std::stoi(m[1]), cv::Point(std::stoi(m[2]), std::stoi(m[3])), parsePoints(m[4])});
+        }
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+// make_demo_video's answers: the true border centre of each marker id, frame by frame.
+std::vector<std::map<int, cv::Point2d>> readTruth(const std::string& path) {
+    std::vector<std::map<int, cv::Point2d>> frames;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        size_t frame = 0;
+        int id = 0;
+        double corners[8], cx = 0, cy = 0;
+        fields >> frame >> id;
+        for (double& c : corners) fields >> c;
+        fields >> cx >> cy;
+        EXPECT_TRUE(fields) << "not a truth line: " << line;
+        if (frames.size() <= frame) frames.resize(frame + 1);
+        frames[frame][id] = {cx, cy};
+    }
+    return frames;
+}
+
+double distance(cv::Point a, cv::Point2d b) { return cv::norm(cv::Point2d(a) - b); }
+
+// One clip serves every video test: writing it is the slow step.
+class ArscanOnDemoVideo : public testing::Test {
+  protected:
+    static constexpr int kFrames = 30;
+
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<TempDir>();
+        clipWritten_ =
+            run(kMakeDemoVideo, {"--frames", std::to_string(kFrames), video(), truth()}).status ==
+            0;
+    }
+    static void TearDownTestSuite() { dir_.reset(); }
+    void SetUp() override { ASSERT_TRUE(clipWritten_) << "make_demo_video failed"; }
+
+    static std::string video() { return dir_->file("clip.avi"); }
+    static std::string truth() { return dir_->file("truth.txt"); }
+
+  private:
+    static inline std::unique_ptr<TempDir> dir_;
+    static inline bool clipWritten_ = false;
+};
+
+TEST_F(ArscanOnDemoVideo, FindsEveryTrueMarkerAtItsCentreAndNothingElse) {
+    const auto truthFrames = readTruth(truth());
+    ASSERT_EQ(truthFrames.size(), size_t{kFrames});
+    const ToolResult scan = run(kArscan, {video()});
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    EXPECT_EQ(scan.err, "") << "progress is for terminals only";
+    const auto frames = parseScan(scan.out);
+    ASSERT_EQ(frames.size(), size_t{kFrames});
+
+    for (int i = 0; i < kFrames; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(frames[i].frame, i);
+        std::map<int, int> timesSeen;
+        for (const ScannedMarker& marker : frames[i].markers) {
+            ++timesSeen[marker.id];
+            EXPECT_EQ(marker.corners.size(), 4u);
+            const auto truthMarker = truthFrames[i].find(marker.id);
+            if (truthMarker == truthFrames[i].end()) {
+                ADD_FAILURE() << "marker " << marker.id << " is not in the picture";
+            } else {
+                EXPECT_LE(distance(marker.center, truthMarker->second), 2.0)
+                    << "marker " << marker.id;
+            }
+        }
+        for (const auto& [id, centre] : truthFrames[i]) {
+            EXPECT_EQ(timesSeen[id], 1) << "marker " << id;
+        }
+    }
+}
+
+TEST_F(ArscanOnDemoVideo, AllAddsOnlyUnreadSquares) {
+    const auto read = parseScan(run(kArscan, {video()}).out);
+    const ToolResult scanAll = run(kArscan, {"--all", video()});
+    ASSERT_EQ(scanAll.status, 0) << scanAll.err;
+    const auto all = parseScan(scanAll.out);
+    ASSERT_EQ(all.size(), read.size());
+
+    int unread = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(all[i].frame, read[i].frame);
+        std::vector<ScannedMarker> withIds;
+        for (const ScannedMarker& marker : all[i].markers) {
+            EXPECT_EQ(marker.corners.size(), 4u);
+            if (marker.id == -1) {
+                ++unread;
+            } else {
+                withIds.push_back(marker);
+            }
+        }
+        ASSERT_EQ(withIds.size(), read[i].markers.size());
+        for (size_t k = 0; k < withIds.size(); ++k) {
+            EXPECT_EQ(withIds[k].id, read[i].markers[k].id);
+            EXPECT_EQ(withIds[k].center, read[i].markers[k].center);
+            EXPECT_EQ(withIds[k].corners, read[i].markers[k].corners);
+        }
+    }
+    EXPECT_GT(unread, 0) << "the outer edge of each marker's paper is a square with no code";
+}
+
+// A printed marker of the given side pasted onto a white 1280x720 page, its centre at centre.
+void writeMarkerOnPage(int id, int side, cv::Point centre, const std::string& path) {
+    const TempDir dir;
+    const std::string markerPath = dir.file("marker.png");
+    ASSERT_EQ(
+        run(kArmarker, {"--side", std::to_string(side), "--out", markerPath, std::to_string(id)})
+            .status,
+        0);
+    const cv::Mat marker = cv::imread(markerPath, cv::IMREAD_GRAYSCALE);
+    ASSERT_EQ(marker.size(), cv::Size(side, side));
+    cv::Mat page(720, 1280, CV_8UC1, cv::Scalar(255));
+    marker.copyTo(page(cv::Rect(centre - cv::Point(side / 2, side / 2), marker.size())));
+    ASSERT_TRUE(cv::imwrite(path, page));
+}
+
+TEST(ArscanOnImages, NumbersImagesAsFramesInArgumentOrder) {
+    const TempDir dir;
+    const struct {
+        int id;
+        cv::Point centre;  // on the 1280-wide page, twice its place in the scanned frame
+    } printed[] = {{433, {300, 250}}, {77, {900, 450}}};
+    std::vector<std::string> inputs;
+    for (const auto& marker : printed) {
+        inputs.push_back(dir.file("marker" + std::to_string(marker.id) + ".png"));
+        ASSERT_NO_FATAL_FAILURE(writeMarkerOnPage(marker.id, 300, marker.centre, inputs.back()));
+    }
+    // Round, lettered and ruled shapes, but no square.
+    cv::Mat noMarkers(720, 1280, CV_8UC3, cv::Scalar(255, 255, 255));
+    cv::circle(noMarkers, {400, 360}, 150, cv::Scalar(0, 0, 0), cv::FILLED);
+    cv::line(noMarkers, {700, 100}, {1200, 600}, cv::Scalar(0, 0, 0), 20);
+    cv::putText(noMarkers, "no markers", {650, 650}, cv::FONT_HERSHEY_SIMPLEX, 3,
+                cv::Scalar(40, 40, 40), 8);
+    inputs.push_back(dir.file("plain.png"));
+    ASSERT_TRUE(cv::imwrite(inputs.back(), noMarkers));
+
+    const ToolResult scan = run(kArscan, inputs);
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    const auto frames = parseScan(scan.out);
+    ASSERT_EQ(frames.size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(frames[i].frame, i);
+        ASSERT_EQ(frames[i].markers.size(), 1u) << "frame " << i;
+        EXPECT_EQ(frames[i].markers[0].id, printed[i].id);
+        EXPECT_LE(distance(frames[i].markers[0].center, cv::Point2d(printed[i].centre) / 2), 2.0);
+    }
+    EXPECT_EQ(scan.out.substr(scan.out.rfind('{')), "{\"frame\":2,\"markers\":[]}\n");
+}
+
+TEST(ArscanInput, RefusesWhatItCannotReadInOneLineOnStandardError) {
+    const TempDir dir;
+    std::ofstream(dir.file("notes.txt")) << "plain text, not a picture\n";
+    std::ofstream(dir.file("notes.png")) << "plain text named like a picture\n";
+    const std::string inputs[] = {"/nonexistent/clip.avi", dir.file("notes.txt"),
+                                  dir.file("notes.png"), dir.str(), "--bogus"};
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        const ToolResult scan = run(kArscan, {input});
+        EXPECT_NE(scan.status, 0);
+        EXPECT_EQ(scan.out, "");
+        EXPECT_EQ(lineCount(scan.err), 1) << scan.err;
+        EXPECT_NE(scan.err.find(input), std::string::npos) << scan.err;
+    }
+}
+
+TEST(ArscanInput, HelpGoesToStandardOutputWithStatusZero) {
+    const ToolResult help = run(kArscan, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: arscan", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+}
+
+TEST(Armarker, WritesIdsAndSidesInRangeAndRefusesOthersWithoutAFile) {
+    const struct {
+        std::vector<std::string> arguments;
+        int side;  // of the image written, 0 when refused
+    } cases[] = {
+        {{"0"}, 450},
+        {{"1023"}, 450},
+        {{"-1"}, 0},
+        {{"1024"}, 0},
+        {{"abc"}, 0},
+        {{"12abc"}, 0},
+        {{"--side", "9", "5"}, 9},
+        {{"--side", "8", "5"}, 0},
+        {{"--side", "x", "5"}, 0},
+    };
+    for (const auto& c : cases) {
+        const TempDir dir;
+        const std::string out = dir.file("marker.png");
+        std::vector<std::string> arguments{"--out", out};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const ToolResult result = run(kArmarker, arguments);
+        if (c.side == 0) {
+            EXPECT_NE(result.status, 0);
+            EXPECT_NE(result.err, "");
+            EXPECT_FALSE(fs::exists(out));
+        } else {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(cv::imread(out, cv::IMREAD_GRAYSCALE).size(), cv::Size(c.side, c.side));
+        }
+    }
+}
+
+// Whether any pixel in the rectangle is darker than mid grey.
+bool hasInk(const cv::Mat& grey, cv::Rect area) {
+    double darkest = 0;
+    cv::minMaxLoc(grey(area), &darkest);
+    return darkest < 128;
+}
+
+TEST(Armarker, SheetPutsThreeAcrossWithEachIdUnderItsMarker) {
+    const TempDir dir;
+    const std::string sheetPath = dir.file("sheet.png");
+    const int side = 300;
+    const std::vector<int> ids = {433, 77, 600, 1000};
+    std::vector<std::string> arguments{"--sheet", "--side", std::to_string(side), "--out",
+                                       sheetPath};
+    for (int id : ids) arguments.push_back(std::to_string(id));
+    ASSERT_EQ(run(kArmarker, arguments).status, 0);
+
+    const cv::Mat sheet = cv::imread(sheetPath, cv::IMREAD_GRAYSCALE);
+    ASSERT_EQ(sheet.cols, 3 * side);
+    ASSERT_GT(sheet.rows, 2 * side) << "room for labels";
+    ASSERT_EQ(sheet.rows % 2, 0) << "two rows of equal height";
+    const int rowHeight = sheet.rows / 2;
+    for (int cell = 0; cell < 6; ++cell) {
+        SCOPED_TRACE("cell " + std::to_string(cell));
+        const cv::Point origin(cell % 3 * side, cell / 3 * rowHeight);
+        const bool used = cell < static_cast<int>(ids.size());
+        EXPECT_EQ(hasInk(sheet, cv::Rect(origin, cv::Size(side, side))), used);
+        EXPECT_EQ(
+            hasInk(sheet, cv::Rect(origin + cv::Point(0, side), cv::Size(side, rowHeight - side))),
+            used)
+            << "label";
+    }
+
+    const ToolResult scan = run(kArscan, {sheetPath});
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    const auto frames = parseScan(scan.out);
+    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_EQ(frames[0].markers.size(), ids.size());
+    const double scale = 640.0 / sheet.cols;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const cv::Point2d cellCentre((i % 3 + 0.5) * side, i / 3 * rowHeight + 0.5 * side);
+        const auto found =
+            std::find_if(frames[0].markers.begin(), frames[0].markers.end(),
+                         [&](const ScannedMarker& marker) { return marker.id == ids[i]; });
+        ASSERT_NE(found, frames[0].markers.end()) << "marker " << ids[i];
+        EXPECT_LE(distance(found->center, cellCentre * scale), 2.0) << "marker " << ids[i];
+    }
+}
+
+}  // namespace
