@@ -1,5 +1,8 @@
 #include "command_line.h"
 
+#include <cstdio>
+#include <opencv2/imgcodecs.hpp>
+
 SourceSettings parseCommandLine(int argc, char** argv) {
     SourceSettings settings;
     if (argc < 2) return settings;
@@ -23,4 +26,11 @@ void openVideoSource(const SourceSettings& settings, cv::VideoCapture& source) {
         source.set(cv::CAP_PROP_FRAME_WIDTH, settings.captureWidth);
         source.set(cv::CAP_PROP_FRAME_HEIGHT, settings.captureHeight);
     }
+}
+
+bool loadOverlayPicture(const std::string& path, cv::Mat& picture) {
+    picture = cv::imread(path, cv::IMREAD_COLOR);
+    if (!picture.empty()) return true;
+    std::printf("Error: can't read picture: %s\n", path.c_str());
+    return false;
 }

@@ -20,5 +20,9 @@ struct SourceSettings {
 // argc and argv as the windowing library leaves them after taking out its own options.
 SourceSettings parseCommandLine(int argc, char** argv);
 
+// Reads the picture to paste over markers; a missing or unreadable file is reported in one
+// line on standard output and leaves the overlay off.
+bool loadOverlayPicture(const std::string& path, cv::Mat& picture);
+
 // Opens the camera or the file; failures show later as reads that fail.
 void openVideoSource(const SourceSettings& settings, cv::VideoCapture& source);

@@ -10,6 +10,8 @@
 #include "detect_markers.h"
 #include "frame_scaling.h"
 #include "globals.h"
+#include "model_placement.h"
+#include "picture_overlay.h"
 
 void processFrame(const cv::Mat& frame) {
     cv::Mat resized, gray;
@@ -18,12 +20,16 @@ void processFrame(const cv::Mat& frame) {
     std::vector<cv::Mat> canonicalMarkers;
     detectMarkers(gray, detectedMarkers, canonicalMarkers);
     shownFrame = resized;
+    if (overlayEnabled)
+        pastePictureOverMarkers(resized, overlayPicture, detectedMarkers, canonicalMarkers,
+                                shownFrame);
     cv::waitKey(1);
 }
 
 void display() {
     cv::Mat frame;
     if (videoSource.read(frame)) processFrame(frame);
-    drawBackground(shownFrame);
+    const FrameProjection projection = drawBackground(shownFrame);
+    placeModels(detectedMarkers, projection, sceneRenderer);
     glutSwapBuffers();
 }

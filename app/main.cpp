@@ -2,8 +2,8 @@
 
 #include <GL/freeglut.h>
 
+#include <cstdio>
 #include <opencv2/highgui.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include "callbacks.h"
 #include "command_line.h"
@@ -11,6 +11,8 @@
 #include "globals.h"
 
 int main(int argc, char** argv) {
+    // A program reading the centres through a pipe gets each line as it is printed.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     glutInit(&argc, argv);
     glutInitWindowSize(640, 360);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
@@ -22,9 +24,8 @@ int main(int argc, char** argv) {
 
     const SourceSettings settings = parseCommandLine(argc, argv);
     openVideoSource(settings, videoSource);
-    if (settings.overlayEnabled)
-        overlayPicture = cv::imread(settings.picturePath, cv::IMREAD_COLOR);
-    overlayEnabled = settings.overlayEnabled;
+    overlayEnabled =
+        settings.overlayEnabled && loadOverlayPicture(settings.picturePath, overlayPicture);
 
     glutMainLoop();
     cv::waitKey(0);

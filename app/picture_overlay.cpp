@@ -41,9 +41,9 @@ cv::Rect warpedPictureBounds(const cv::Mat& pictureToFrame, cv::Size pictureSize
     return cv::Rect(cv::Point(x0, y0), cv::Point(x1, y1)) & frame;
 }
 
-void overlayPicture(const cv::Mat& resized, const cv::Mat& picture,
-                    const std::vector<Marker>& markers,
-                    const std::vector<cv::Mat>& canonicalMarkers, cv::Mat& composite) {
+void pastePictureOverMarkers(const cv::Mat& resized, const cv::Mat& picture,
+                             const std::vector<Marker>& markers,
+                             const std::vector<cv::Mat>& canonicalMarkers, cv::Mat& composite) {
     composite = resized.clone();
     cv::Mat layer, blue, opaque;
     for (size_t i = 0; i < markers.size(); ++i) {

@@ -18,6 +18,6 @@ cv::Rect warpedPictureBounds(const cv::Mat& pictureToFrame, cv::Size pictureSize
 
 // A copy of resized with the picture pasted over every marker, in list order, whatever its id.
 // Warped pixels whose blue value is 0 count as transparent.
-void overlayPicture(const cv::Mat& resized, const cv::Mat& picture,
-                    const std::vector<Marker>& markers,
-                    const std::vector<cv::Mat>& canonicalMarkers, cv::Mat& composite);
+void pastePictureOverMarkers(const cv::Mat& resized, const cv::Mat& picture,
+                             const std::vector<Marker>& markers,
+                             const std::vector<cv::Mat>& canonicalMarkers, cv::Mat& composite);

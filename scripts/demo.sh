@@ -11,7 +11,14 @@ if [[ ! -f "$video" || "$root/build/bin/make_demo_video" -nt "$video" ]]; then
   mkdir -p "$root/build/demo"
   "$root/build/bin/make_demo_video" "$video" "$root/build/demo/demo_truth.txt"
 fi
-viewer_args=("$video")
+picture="$root/build/demo/picture.png"
+if [[ ! -f "$picture" ]]; then
+  # Blue is non-zero everywhere: the viewer treats pixels without blue as transparent.
+  convert -size 512x512 gradient:'#ffd040-#4060ff' -stroke '#202080' -strokewidth 12 \
+    -fill '#f0f0ff' -draw 'circle 256,256 256,96' -fill '#ff4060' -draw 'circle 256,256 256,176' \
+    "$picture"
+fi
+viewer_args=("$video" "$picture")
 
 cd "$root/build/data"
 if [[ -n "${DISPLAY:-}" ]]; then

@@ -73,8 +73,8 @@ TEST(PictureOverlay, RegionWarpEqualsWholeFrameCompositing) {
         const Scene scene = sceneWith(layouts[l]);
         for (size_t p = 0; p < pictures.size(); ++p) {
             cv::Mat composite;
-            overlayPicture(scene.resized, pictures[p], scene.markers, scene.canonicalMarkers,
-                           composite);
+            pastePictureOverMarkers(scene.resized, pictures[p], scene.markers,
+                                    scene.canonicalMarkers, composite);
             const cv::Mat expected =
                 referenceOverlay(scene.resized, pictures[p], scene.markers, scene.canonicalMarkers);
             cv::Mat difference;
@@ -90,8 +90,8 @@ TEST(PictureOverlay, LeavesTheFrameItCopiesUntouched) {
     const Scene scene = sceneWith({markerAt({{100, 100}, {180, 110}, {175, 190}, {95, 185}})});
     const cv::Mat before = scene.resized.clone();
     cv::Mat composite;
-    overlayPicture(scene.resized, noisePicture({64, 64}), scene.markers, scene.canonicalMarkers,
-                   composite);
+    pastePictureOverMarkers(scene.resized, noisePicture({64, 64}), scene.markers,
+                            scene.canonicalMarkers, composite);
     EXPECT_EQ(cv::norm(scene.resized, before, cv::NORM_INF), 0);
     EXPECT_GT(cv::norm(composite, before, cv::NORM_INF), 0);
 }
@@ -100,8 +100,8 @@ TEST(PictureOverlay, PictureWithoutBlueIsNeverPasted) {
     const Scene scene = sceneWith({markerAt({{100, 100}, {180, 110}, {175, 190}, {95, 185}})});
     for (const cv::Scalar& colour : {cv::Scalar(0, 0, 255), cv::Scalar(0, 255, 0)}) {
         cv::Mat composite;
-        overlayPicture(scene.resized, cv::Mat(50, 50, CV_8UC3, colour), scene.markers,
-                       scene.canonicalMarkers, composite);
+        pastePictureOverMarkers(scene.resized, cv::Mat(50, 50, CV_8UC3, colour), scene.markers,
+                                scene.canonicalMarkers, composite);
         EXPECT_EQ(cv::norm(composite, scene.resized, cv::NORM_INF), 0);
     }
 }
