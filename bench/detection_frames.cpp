@@ -19,12 +19,8 @@ std::vector<cv::Mat> loadFrames() {
 
     std::vector<cv::Mat> frames;
     cv::VideoCapture capture(video);
-    cv::Mat frame, resized, gray;
-    while (capture.read(frame)) {
-        scaleFrame(frame, resized);
-        toGray(resized, gray);
-        frames.push_back(gray.clone());
-    }
+    cv::Mat frame;
+    while (capture.read(frame)) frames.push_back(frame.clone());
     std::remove(video.c_str());
     std::remove(truth.c_str());
     return frames;
@@ -32,7 +28,21 @@ std::vector<cv::Mat> loadFrames() {
 
 }  // namespace
 
-const std::vector<cv::Mat>& demoGrayFrames() {
+const std::vector<cv::Mat>& demoFrames() {
     static const std::vector<cv::Mat> frames = loadFrames();
     return frames;
+}
+
+const std::vector<cv::Mat>& demoGrayFrames() {
+    static const std::vector<cv::Mat> grayFrames = [] {
+        std::vector<cv::Mat> frames;
+        cv::Mat resized, gray;
+        for (const cv::Mat& frame : demoFrames()) {
+            scaleFrame(frame, resized);
+            toGray(resized, gray);
+            frames.push_back(gray.clone());
+        }
+        return frames;
+    }();
+    return grayFrames;
 }

@@ -3,6 +3,9 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
-// The grey 640-wide frames of the synthetic demo clip (markers moving, turning and tilting
-// over a textured background), written once per run by the demo tool into a temporary file.
+// The synthetic demo clip (four markers moving, turning and tilting over a textured
+// background) as decoded, 1280 by 720, written once per run by the demo tool.
+const std::vector<cv::Mat>& demoFrames();
+
+// The same frames scaled to 640 wide and grey, as detection receives them.
 const std::vector<cv::Mat>& demoGrayFrames();

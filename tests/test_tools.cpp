@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_video.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,21 +26,6 @@ namespace fs = std::filesystem;
 const std::string kArscan = ARSCAN_PATH;
 const std::string kArmarker = ARMARKER_PATH;
 const std::string kMakeDemoVideo = MAKE_DEMO_VIDEO_PATH;
-
-// A fresh directory in /tmp, removed with everything in it when the object goes.
-class TempDir {
-  public:
-    TempDir() {
-        char pattern[] = "/tmp/artools-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string str() const { return path_.string(); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    fs::path path_;
-};
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -111,27 +98,6 @@ std::vector<ScannedFrame> parseScan(const std::string& out) {
                 {std::stoi(m[1]), cv::Point(std::stoi(m[2]), std::stoi(m[3])), parsePoints(m[4])});
         }
         frames.push_back(frame);
-    }
-    return frames;
-}
-
-// make_demo_video's answers: the true border centre of each marker id, frame by frame.
-std::vector<std::map<int, cv::Point2d>> readTruth(const std::string& path) {
-    std::vector<std::map<int, cv::Point2d>> frames;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        size_t frame = 0;
-        int id = 0;
-        double corners[8], cx = 0, cy = 0;
-        fields >> frame >> id;
-        for (double& c : corners) fields >> c;
-        fields >> cx >> cy;
-        EXPECT_TRUE(fields) << "not a truth line: " << line;
-        if (frames.size() <= frame) frames.resize(frame + 1);
-        frames[frame][id] = {cx, cy};
     }
     return frames;
 }

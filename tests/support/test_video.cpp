@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
+#include <sstream>
 
 TempPath::TempPath(const std::string& suffix) {
     std::string pattern = "/tmp/artest-XXXXXX" + suffix;
@@ -13,6 +15,33 @@ TempPath::TempPath(const std::string& suffix) {
 }
 
 TempPath::~TempPath() { std::remove(path_.c_str()); }
+
+TempDir::TempDir() {
+    char pattern[] = "/tmp/artest-XXXXXX";
+    path_ = mkdtemp(pattern);
+}
+
+TempDir::~TempDir() { std::filesystem::remove_all(path_); }
+
+std::vector<std::map<int, cv::Point2d>> readTruth(const std::string& path) {
+    std::vector<std::map<int, cv::Point2d>> frames;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        size_t frame = 0;
+        int id = 0;
+        double corners[8], cx = 0, cy = 0;
+        fields >> frame >> id;
+        for (double& c : corners) fields >> c;
+        fields >> cx >> cy;
+        if (!fields) continue;
+        if (frames.size() <= frame) frames.resize(frame + 1);
+        frames[frame][id] = {cx, cy};
+    }
+    return frames;
+}
 
 std::vector<cv::Mat> numberedFrames(int count, cv::Size size) {
     std::vector<cv::Mat> frames;

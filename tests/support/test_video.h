@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <map>
 #include <opencv2/core.hpp>
 #include <string>
 #include <vector>
@@ -14,6 +16,21 @@ class TempPath {
   private:
     std::string path_;
 };
+
+// A fresh directory in /tmp, removed with everything in it when the object goes.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    std::string str() const { return path_.string(); }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// The demo clip's ground truth: the true border centre of each marker id, frame by frame.
+std::vector<std::map<int, cv::Point2d>> readTruth(const std::string& path);
 
 // Frames that differ from each other: a colour gradient with the frame number written large.
 std::vector<cv::Mat> numberedFrames(int count, cv::Size size);

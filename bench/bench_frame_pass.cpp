@@ -1,0 +1,115 @@
+// The CPU side of one viewer pass on a 1280 by 720 frame with four markers and a 512 by 512
+// picture (scaling, grey, detection, picture overlay, background buffer; the read excluded),
+// against the same pass written the plain way, and the overlay alone per marker.
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core.hpp>
+
+#include "background.h"
+#include "detect_markers.h"
+#include "detection_frames.h"
+#include "frame_scaling.h"
+#include "picture_overlay.h"
+#include "support/reference_pass.h"
+
+namespace {
+
+const cv::Mat& picture() {
+    static const cv::Mat image = [] {
+        cv::Mat p(512, 512, CV_8UC3);
+        cv::randu(p, 1, 256);
+        return p;
+    }();
+    return image;
+}
+
+struct PassState {
+    cv::Mat resized, gray, shown, buffer;
+    std::vector<Marker> markers;
+    std::vector<cv::Mat> canonicalMarkers;
+};
+
+void viewerPass(const cv::Mat& frame, PassState& s) {
+    scaleFrame(frame, s.resized);
+    toGray(s.resized, s.gray);
+    detectMarkers(s.gray, s.markers, s.canonicalMarkers);
+    pastePictureOverMarkers(s.resized, picture(), s.markers, s.canonicalMarkers, s.shown);
+    makeBackgroundBuffer(s.shown, s.buffer);
+}
+
+void plainPass(const cv::Mat& frame, PassState& s) {
+    scaleFrame(frame, s.resized);
+    toGray(s.resized, s.gray);
+    detectMarkers(s.gray, s.markers, s.canonicalMarkers);
+    s.shown = referenceOverlay(s.resized, picture(), s.markers, s.canonicalMarkers);
+    s.buffer = referenceBackgroundBuffer(s.shown);
+}
+
+template <void (*Pass)(const cv::Mat&, PassState&)>
+void wholePass(benchmark::State& state) {
+    PassState s;
+    const std::vector<cv::Mat>& frames = demoFrames();  // decoded before the clock starts
+    size_t i = 0;
+    for (auto _ : state) {
+        Pass(frames[i], s);
+        i = (i + 1) % frames.size();
+    }
+}
+
+// Each frame's markers, found once, so that the overlay is timed alone.
+struct DetectedFrame {
+    cv::Mat resized;
+    std::vector<Marker> markers;
+    std::vector<cv::Mat> canonicalMarkers;
+};
+
+const std::vector<DetectedFrame>& detectedFrames() {
+    static const std::vector<DetectedFrame> frames = [] {
+        std::vector<DetectedFrame> all;
+        for (const cv::Mat& frame : demoFrames()) {
+            DetectedFrame d;
+            cv::Mat gray;
+            scaleFrame(frame, d.resized);
+            toGray(d.resized, gray);
+            detectMarkers(gray, d.markers, d.canonicalMarkers);
+            all.push_back(d);
+        }
+        return all;
+    }();
+    return frames;
+}
+
+template <bool Plain>
+void overlayOnly(benchmark::State& state) {
+    cv::Mat shown;
+    const std::vector<DetectedFrame>& frames = detectedFrames();
+    size_t i = 0, markers = 0;
+    for (auto _ : state) {
+        const DetectedFrame& d = frames[i];
+        if (Plain)
+            shown = referenceOverlay(d.resized, picture(), d.markers, d.canonicalMarkers);
+        else
+            pastePictureOverMarkers(d.resized, picture(), d.markers, d.canonicalMarkers, shown);
+        markers += d.markers.size();
+        i = (i + 1) % frames.size();
+    }
+    // Seconds per pasted marker (every square found, read or not).
+    state.counters["per_marker"] = benchmark::Counter(
+        static_cast<double>(markers), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+BENCHMARK_TEMPLATE(wholePass, viewerPass)->Name("pass/viewer")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(wholePass, plainPass)->Name("pass/plain")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(overlayOnly, false)->Name("overlay/viewer")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(overlayOnly, true)->Name("overlay/plain")->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    cv::setNumThreads(1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

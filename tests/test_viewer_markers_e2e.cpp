@@ -1,0 +1,177 @@
+// The complete viewer on the demo clip: models on the recognised markers, their centres on
+// standard output, the picture over every marker, driven through its window under Xvfb.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <sstream>
+
+#include "detect_markers.h"
+#include "frame_scaling.h"
+#include "picture_overlay.h"
+#include "support/test_video.h"
+#include "support/viewer_process.h"
+
+namespace {
+
+const std::string kWorkDir = RUNTIME_DATA_DIR;
+constexpr int kFrames = 20;
+
+// What the viewer should have made of one frame of the clip.
+struct ExpectedFrame {
+    cv::Mat resized;
+    std::vector<Marker> markers;
+    std::vector<cv::Mat> canonicalMarkers;
+    std::vector<std::string> centreLines;  // one per marker with an id, in detection order
+};
+
+ExpectedFrame expectFrame(const cv::Mat& frame) {
+    ExpectedFrame expected;
+    cv::Mat gray;
+    scaleFrame(frame, expected.resized);
+    toGray(expected.resized, gray);
+    detectMarkers(gray, expected.markers, expected.canonicalMarkers);
+    for (const Marker& marker : expected.markers) {
+        if (marker.id == -1) continue;
+        expected.centreLines.push_back("markerCenter: " + std::to_string(marker.center.x) + " " +
+                                       std::to_string(marker.center.y));
+    }
+    return expected;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+// The picture to paste: blue is non-zero everywhere, so none of it is transparent.
+cv::Mat stripedPicture() {
+    cv::Mat picture(512, 512, CV_8UC3);
+    for (int y = 0; y < picture.rows; ++y)
+        picture.row(y).setTo(y / 64 % 2 ? cv::Scalar(250, 40, 200) : cv::Scalar(60, 230, 30));
+    return picture;
+}
+
+// Where the rabbit stands on a marker: it rises from the centre, about 60 pixels tall.
+cv::Rect modelBox(const Marker& marker) {
+    return cv::Rect(marker.center.x - 30, marker.center.y - 75, 60, 90);
+}
+
+class ViewerOnDemoClip : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<TempDir>();
+        const std::string command = std::string(MAKE_DEMO_VIDEO_PATH) + " --frames " +
+                                    std::to_string(kFrames) + " " + video() + " " + truth();
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        cv::imwrite(picture(), stripedPicture());
+        for (const cv::Mat& frame : readVideo(video())) frames_.push_back(expectFrame(frame));
+        ASSERT_EQ(frames_.size(), size_t{kFrames});
+    }
+    static void TearDownTestSuite() { dir_.reset(); }
+
+    static std::string video() { return dir_->file("clip.avi"); }
+    static std::string truth() { return dir_->file("truth.txt"); }
+    static std::string picture() { return dir_->file("picture.png"); }
+
+    // Starts the viewer, waits until it has shown the last frame a while, grabs the window
+    // and ends the viewer with Escape.
+    static cv::Mat runToTheEnd(const std::vector<std::string>& arguments, std::string& output) {
+        ViewerProcess viewer(arguments, kWorkDir);
+        const unsigned long window = viewer.waitForWindow();
+        EXPECT_NE(window, 0u);
+        const size_t linesPerLastPass = frames_.back().centreLines.size();
+        size_t wanted = 0;
+        for (const auto& frame : frames_) wanted += frame.centreLines.size();
+        wanted += 3 * linesPerLastPass;
+        for (int attempt = 0; attempt < 200 && lines(viewer.output()).size() < wanted; ++attempt)
+            usleep(50000);
+        const cv::Mat shot = viewer.screenshot(window);
+        viewer.pressKey(window, "Escape");
+        EXPECT_EQ(viewer.waitForExit(), 0);
+        output = viewer.output();
+        return shot;
+    }
+
+    static inline std::unique_ptr<TempDir> dir_;
+    static inline std::vector<ExpectedFrame> frames_;
+};
+
+// Compares the window with the expected image outside the model boxes, and checks that the
+// models changed the picture inside them.
+void expectScreen(const cv::Mat& shot, const cv::Mat& expected, const ExpectedFrame& frame) {
+    ASSERT_EQ(shot.size(), expected.size());
+    cv::Mat outsideModels(shot.size(), CV_8UC1, cv::Scalar(255));
+    for (const Marker& marker : frame.markers) {
+        if (marker.id == -1) continue;
+        const cv::Rect box = modelBox(marker) & cv::Rect(cv::Point(0, 0), shot.size());
+        outsideModels(box).setTo(0);
+        cv::Mat changed;
+        cv::absdiff(shot(box), expected(box), changed);
+        cv::cvtColor(changed, changed, cv::COLOR_BGR2GRAY);
+        EXPECT_GT(cv::countNonZero(changed > 30), 300) << "no model drawn at " << marker.center;
+    }
+    cv::Mat difference;
+    cv::absdiff(shot, expected, difference);
+    difference.setTo(cv::Scalar::all(0), outsideModels == 0);
+    EXPECT_LE(cv::norm(difference, cv::NORM_INF), 2);
+}
+
+}  // namespace
+
+TEST_F(ViewerOnDemoClip, PrintsEachRecognisedCentreAndKeepsTheLastFrame) {
+    std::string output;
+    const cv::Mat shot = runToTheEnd({video(), picture()}, output);
+    const std::vector<std::string> printed = lines(output);
+
+    // One pass per frame while the clip lasts, then the last frame's lines again and again.
+    size_t line = 0;
+    for (int i = 0; i < kFrames; ++i) {
+        for (const std::string& expected : frames_[i].centreLines) {
+            ASSERT_LT(line, printed.size());
+            EXPECT_EQ(printed[line++], expected) << "frame " << i;
+        }
+    }
+    ASSERT_GT(printed.size(), line);
+    const auto& last = frames_.back().centreLines;
+    for (size_t k = 0; line < printed.size(); ++line, ++k)
+        EXPECT_EQ(printed[line], last[k % last.size()]);
+
+    // The printed centres are where the markers really are.
+    const auto trueCentres = readTruth(truth());
+    ASSERT_EQ(trueCentres.size(), size_t{kFrames});
+    int recognised = 0;
+    for (int i = 0; i < kFrames; ++i) {
+        for (const Marker& marker : frames_[i].markers) {
+            if (marker.id == -1) continue;
+            const auto centre = trueCentres[i].find(marker.id);
+            ASSERT_NE(centre, trueCentres[i].end()) << "frame " << i << ": id " << marker.id;
+            EXPECT_LE(cv::norm(cv::Point2d(marker.center) - centre->second), 2.0);
+            ++recognised;
+        }
+    }
+    EXPECT_GE(recognised, 3 * kFrames) << "most markers of the clip are recognised";
+
+    cv::Mat composite;
+    pastePictureOverMarkers(frames_.back().resized, stripedPicture(), frames_.back().markers,
+                            frames_.back().canonicalMarkers, composite);
+    expectScreen(shot, composite, frames_.back());
+    cv::Mat pasted;
+    cv::absdiff(composite, frames_.back().resized, pasted);
+    cv::cvtColor(pasted, pasted, cv::COLOR_BGR2GRAY);
+    EXPECT_GT(cv::countNonZero(pasted), 4 * 2000) << "the picture covers the markers";
+}
+
+TEST_F(ViewerOnDemoClip, MissingPictureIsReportedAndLeavesModelsWithoutOverlay) {
+    const std::string missing = dir_->file("no-such-picture.png");
+    std::string output;
+    const cv::Mat shot = runToTheEnd({video(), missing}, output);
+    const std::vector<std::string> printed = lines(output);
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(printed.front(), "Error: can't read picture: " + missing);
+    EXPECT_EQ(printed[1], frames_.front().centreLines.front());
+    expectScreen(shot, frames_.back().resized, frames_.back());
+}
