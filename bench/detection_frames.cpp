@@ -1,5 +1,7 @@
 #include "detection_frames.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <opencv2/videoio.hpp>
@@ -10,8 +12,11 @@
 namespace {
 
 std::vector<cv::Mat> loadFrames() {
-    const std::string video = "/tmp/arbench-demo.avi";
-    const std::string truth = "/tmp/arbench-demo.txt";
+    // Private names: several benchmarks may run at once.
+    char directoryPattern[] = "/tmp/arbench-XXXXXX";
+    const std::string directory = mkdtemp(directoryPattern);
+    const std::string video = directory + "/demo.avi";
+    const std::string truth = directory + "/truth.txt";
     const std::string command =
         std::string(DEMO_VIDEO_TOOL) + " --frames 60 " + video + " " + truth + " > /dev/null";
     if (std::system(command.c_str()) != 0)
@@ -23,6 +28,11 @@ std::vector<cv::Mat> loadFrames() {
     while (capture.read(frame)) frames.push_back(frame.clone());
     std::remove(video.c_str());
     std::remove(truth.c_str());
+    std::remove(directory.c_str());
+    if (frames.empty()) {
+        std::fprintf(stderr, "no frames in %s\n", video.c_str());
+        std::exit(1);
+    }
     return frames;
 }
 

@@ -19,9 +19,14 @@ if [[ -z "$window" ]]; then
   kill "$viewer_pid" 2> /dev/null || true
   exit 1
 fi
-# Without a window manager the window sits one pixel off screen; grabs would lose an edge.
-xdotool windowmove "$window" 0 0
 sleep "$seconds"
+# Without a window manager the window sits one pixel off screen; grabs would lose an edge.
+for _ in $(seq 50); do
+  xwininfo -id "$window" | grep -q 'Absolute upper-left X:  0$' &&
+    xwininfo -id "$window" | grep -q 'Absolute upper-left Y:  0$' && break
+  xdotool windowmove "$window" 0 0
+  sleep 0.1
+done
 import -window "$window" "$shot"
 xdotool key --window "$window" Escape 2> /dev/null || true
 status=0

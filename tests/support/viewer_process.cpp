@@ -20,6 +20,20 @@ namespace {
 
 void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
+// Without a window manager the window sits at (-1, -1), one pixel off screen, where grabs lose
+// its top row and left column; it is moved to the origin and checked until it is there.
+void moveToOrigin(unsigned long window) {
+    const std::string id = std::to_string(window);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const std::string info = commandOutput("xwininfo -id " + id);
+        if (info.find("Absolute upper-left X:  0\n") != std::string::npos &&
+            info.find("Absolute upper-left Y:  0\n") != std::string::npos)
+            return;
+        std::system(("xdotool windowmove " + id + " 0 0").c_str());
+        pause(0.1);
+    }
+}
+
 }  // namespace
 
 std::string commandOutput(const std::string& command) {
@@ -69,9 +83,7 @@ unsigned long ViewerProcess::waitForWindow(double timeoutSeconds) {
         const unsigned long window =
             std::strtoul(commandOutput(search + " 2>/dev/null").c_str(), nullptr, 10);
         if (window != 0) {
-            // Without a window manager the window sits at (-1, -1), one pixel off screen,
-            // where grabs lose its top row and left column.
-            std::system(("xdotool windowmove " + std::to_string(window) + " 0 0").c_str());
+            moveToOrigin(window);
             return window;
         }
         pause(0.1);
@@ -95,6 +107,7 @@ cv::Size ViewerProcess::windowSize(unsigned long window) {
 }
 
 cv::Mat ViewerProcess::screenshot(unsigned long window) {
+    moveToOrigin(window);
     char pathTemplate[] = "/tmp/viewer-shot-XXXXXX.png";
     close(mkstemps(pathTemplate, 4));
     std::system(("import -window " + std::to_string(window) + " " + pathTemplate).c_str());
