@@ -1,6 +1,7 @@
 // The complete viewer on the demo clip: models on the recognised markers, their centres on
 // standard output, the picture over every marker, driven through its window under Xvfb.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
@@ -174,4 +175,19 @@ TEST_F(ViewerOnDemoClip, MissingPictureIsReportedAndLeavesModelsWithoutOverlay) 
     EXPECT_EQ(printed.front(), "Error: can't read picture: " + missing);
     EXPECT_EQ(printed[1], frames_.front().centreLines.front());
     expectScreen(shot, frames_.back().resized, frames_.back());
+}
+
+TEST_F(ViewerOnDemoClip, LinesReachAPipeAsTheyArePrinted) {
+    const std::string command =
+        "cd '" + kWorkDir + "' && exec '" + VIEWER_PATH + "' '" + video() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    // A fully buffered stream would arrive in blocks of several kilobytes that cut lines.
+    char chunk[8192];
+    const ssize_t received = read(fileno(pipe), chunk, sizeof chunk);
+    pclose(pipe);  // the viewer ends on its next line, with nobody left to read it
+    ASSERT_GT(received, 0);
+    EXPECT_LT(received, 4096);
+    EXPECT_EQ(chunk[received - 1], '\n');
+    EXPECT_EQ(std::string(chunk, received).rfind("markerCenter: ", 0), 0u);
 }
