@@ -156,12 +156,3 @@ BENCHMARK(stageNearDuplicates)->Unit(benchmark::kMillisecond);
 BENCHMARK(stageCanonicalImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(stageOtsu)->Unit(benchmark::kMillisecond);
 BENCHMARK(stageIdentify)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    cv::setNumThreads(1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -40,7 +40,7 @@ void viewerPass(const cv::Mat& frame, PassState& s) {
 void plainPass(const cv::Mat& frame, PassState& s) {
     scaleFrame(frame, s.resized);
     toGray(s.resized, s.gray);
-    detectMarkers(s.gray, s.markers, s.canonicalMarkers);
+    referenceDetectMarkers(s.gray, s.markers, s.canonicalMarkers);
     s.shown = referenceOverlay(s.resized, picture(), s.markers, s.canonicalMarkers);
     s.buffer = referenceBackgroundBuffer(s.shown);
 }
@@ -104,12 +104,3 @@ BENCHMARK_TEMPLATE(wholePass, viewerPass)->Name("pass/viewer")->Unit(benchmark::
 BENCHMARK_TEMPLATE(wholePass, plainPass)->Name("pass/plain")->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(overlayOnly, false)->Name("overlay/viewer")->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(overlayOnly, true)->Name("overlay/plain")->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    cv::setNumThreads(1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

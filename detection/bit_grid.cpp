@@ -40,13 +40,17 @@ int bitGridIdentifier(const cv::Mat& bitGrid) {
 }
 
 cv::Mat rotateBitGrid(cv::Mat bitGrid) {
-    cv::Mat rotated = bitGrid.clone();
+    cv::Mat rotated(bitGrid.size(), bitGrid.type());
+    rotateBitGrid(bitGrid, rotated);
+    return rotated;
+}
+
+void rotateBitGrid(const cv::Mat& bitGrid, cv::Mat& rotated) {
     for (int i = 0; i < rotated.rows; ++i) {
         for (int j = 0; j < rotated.cols; ++j) {
             rotated.at<unsigned char>(i, j) = bitGrid.at<unsigned char>(bitGrid.cols - 1 - j, i);
         }
     }
-    return rotated;
 }
 
 cv::Mat bitGridForIdentifier(int id) {

@@ -17,5 +17,8 @@ int bitGridIdentifier(const cv::Mat& bitGrid);
 // The grid turned clockwise by a quarter turn, in a new buffer.
 cv::Mat rotateBitGrid(cv::Mat bitGrid);
 
+// The same into rotated, a grid of the same size and type (not bitGrid itself).
+void rotateBitGrid(const cv::Mat& bitGrid, cv::Mat& rotated);
+
 // The valid code whose identifier is id (0..kMaxMarkerId), as printed on a marker.
 cv::Mat bitGridForIdentifier(int id);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
 
+#include "polygon_approximation.h"
+
 double cornerOrientation(const std::vector<cv::Point>& corners) {
     const cv::Point a = corners[1] - corners[0];
     const cv::Point b = corners[2] - corners[0];
@@ -27,14 +29,12 @@ void findCandidates(const std::vector<Contour>& contours, std::vector<Marker>& c
     std::vector<cv::Point> approxCurve;
     for (const Contour& contour : contours) {
         const double epsilon = static_cast<double>(contour.size()) * 0.05;
-        cv::approxPolyDP(contour, approxCurve, epsilon, true);
-        if (approxCurve.size() != 4) continue;
+        if (!approximatesQuadrilateral(contour, epsilon, approxCurve)) continue;
         if (!cv::isContourConvex(approxCurve)) continue;
         if (minSquaredSideLength > smallestSquaredSide(approxCurve)) continue;
 
-        Marker m;
+        Marker& m = candidates.emplace_back();
         m.corners = approxCurve;
         if (cornerOrientation(m.corners) < 0.0) std::swap(m.corners[1], m.corners[3]);
-        candidates.push_back(m);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "canonical_warp.h"
+
 void makeCanonicalImages(const cv::Mat& gray, std::vector<Marker>& markers,
                          std::vector<cv::Mat>& canonicalMarkers) {
     const cv::Size markerSize(kCanonicalSize, kCanonicalSize);
@@ -15,9 +17,6 @@ void makeCanonicalImages(const cv::Mat& gray, std::vector<Marker>& markers,
         const std::vector<cv::Point2f> points(marker.corners.begin(), marker.corners.end());
         marker.toCanonical = cv::getPerspectiveTransform(points, origPoints);
         cv::invert(marker.toCanonical, marker.fromCanonical, cv::DECOMP_LU);
-        cv::Mat canonicalMarker;
-        cv::warpPerspective(gray, canonicalMarker, marker.toCanonical, markerSize, cv::INTER_LINEAR,
-                            cv::BORDER_CONSTANT, cv::Scalar(0));
-        canonicalMarkers.push_back(canonicalMarker);
+        warpToCanonical(gray, marker.fromCanonical, canonicalMarkers.emplace_back());
     }
 }
