@@ -242,12 +242,13 @@ void warpWithAvx2(const Frame& frame, const cv::Matx33d& m, cv::Mat& canonical) 
 #pragma GCC pop_options
 
 void warpToCanonical(const cv::Mat& gray, const cv::Mat& fromCanonical, cv::Mat& canonical) {
-    // Offsets into the frame are ints.
-    CV_Assert(gray.type() == CV_8UC1 && gray.cols <= SHRT_MAX && gray.rows <= SHRT_MAX &&
-              gray.step * gray.rows <= INT_MAX);
+    CV_Assert(gray.type() == CV_8UC1);
     CV_Assert(fromCanonical.type() == CV_64FC1 && fromCanonical.size() == cv::Size(3, 3));
-    if (!__builtin_cpu_supports("avx2")) {
-        // Without AVX2, warpPerspective itself, given the matrix it would have inverted.
+    // The one-pass warp keeps coordinates in 16 bits and offsets into the frame in ints.
+    const bool fitsOnePass = gray.cols <= SHRT_MAX && gray.rows <= SHRT_MAX &&
+                             gray.step * gray.rows <= static_cast<size_t>(INT_MAX);
+    if (!fitsOnePass || !__builtin_cpu_supports("avx2")) {
+        // warpPerspective itself, given the matrix it would have inverted.
         cv::warpPerspective(gray, canonical, fromCanonical, {kCanonicalSize, kCanonicalSize},
                             cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
                             cv::Scalar(0));
