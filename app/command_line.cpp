@@ -8,7 +8,6 @@ SourceSettings parseCommandLine(int argc, char** argv) {
     if (argc < 2) return settings;
     settings.useCamera = false;
     settings.videoPath = argv[1];
-    settings.setCaptureSize = true;
     if (argc >= 3) {
         settings.picturePath = argv[2];
         settings.overlayEnabled = true;
@@ -22,10 +21,8 @@ void openVideoSource(const SourceSettings& settings, cv::VideoCapture& source) {
         return;
     }
     source.open(settings.videoPath);
-    if (settings.setCaptureSize) {
-        source.set(cv::CAP_PROP_FRAME_WIDTH, settings.captureWidth);
-        source.set(cv::CAP_PROP_FRAME_HEIGHT, settings.captureHeight);
-    }
+    source.set(cv::CAP_PROP_FRAME_WIDTH, settings.captureWidth);
+    source.set(cv::CAP_PROP_FRAME_HEIGHT, settings.captureHeight);
 }
 
 bool loadOverlayPicture(const std::string& path, cv::Mat& picture) {

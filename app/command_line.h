@@ -10,7 +10,6 @@ struct SourceSettings {
     int cameraIndex = 1;
     std::string videoPath;
     // Capture size requested from a video file; a camera is left at its own size.
-    bool setCaptureSize = false;
     double captureWidth = 640.0;
     double captureHeight = 480.0;
     std::string picturePath;

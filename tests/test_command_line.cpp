@@ -21,15 +21,14 @@ TEST(CommandLine, ArgumentsChooseSourceCaptureSizeAndOverlay) {
         std::vector<std::string> words;
         bool camera;
         std::string video;
-        bool captureSize;
         std::string picture;
         bool overlay;
     };
     const Case cases[] = {
-        {{}, true, "", false, "", false},
-        {{"clip.avi"}, false, "clip.avi", true, "", false},
-        {{"clip.avi", "pic.png"}, false, "clip.avi", true, "pic.png", true},
-        {{"clip.avi", "pic.png", "extra", "more"}, false, "clip.avi", true, "pic.png", true},
+        {{}, true, "", "", false},
+        {{"clip.avi"}, false, "clip.avi", "", false},
+        {{"clip.avi", "pic.png"}, false, "clip.avi", "pic.png", true},
+        {{"clip.avi", "pic.png", "extra", "more"}, false, "clip.avi", "pic.png", true},
     };
     for (const auto& c : cases) {
         const SourceSettings s = parse(c.words);
@@ -37,7 +36,6 @@ TEST(CommandLine, ArgumentsChooseSourceCaptureSizeAndOverlay) {
         EXPECT_EQ(s.useCamera, c.camera);
         EXPECT_EQ(s.cameraIndex, 1);
         EXPECT_EQ(s.videoPath, c.video);
-        EXPECT_EQ(s.setCaptureSize, c.captureSize);
         EXPECT_EQ(s.captureWidth, 640.0);
         EXPECT_EQ(s.captureHeight, 480.0);
         EXPECT_EQ(s.picturePath, c.picture);
