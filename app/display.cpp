@@ -7,18 +7,15 @@
 #include <opencv2/highgui.hpp>
 
 #include "background.h"
-#include "detect_markers.h"
-#include "frame_scaling.h"
+#include "frame_detection.h"
 #include "globals.h"
 #include "model_placement.h"
 #include "picture_overlay.h"
 
 void processFrame(const cv::Mat& frame) {
-    cv::Mat resized, gray;
-    scaleFrame(frame, resized);
-    toGray(resized, gray);
+    cv::Mat resized;
     std::vector<cv::Mat> canonicalMarkers;
-    detectMarkers(gray, detectedMarkers, canonicalMarkers);
+    findMarkersInFrame(frame, resized, detectedMarkers, canonicalMarkers);
     shownFrame = resized;
     if (overlayEnabled)
         pastePictureOverMarkers(resized, overlayPicture, detectedMarkers, canonicalMarkers,

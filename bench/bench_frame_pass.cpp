@@ -6,8 +6,8 @@
 #include <opencv2/core.hpp>
 
 #include "background.h"
-#include "detect_markers.h"
 #include "detection_frames.h"
+#include "frame_detection.h"
 #include "frame_scaling.h"
 #include "picture_overlay.h"
 #include "support/reference_pass.h"
@@ -30,9 +30,7 @@ struct PassState {
 };
 
 void viewerPass(const cv::Mat& frame, PassState& s) {
-    scaleFrame(frame, s.resized);
-    toGray(s.resized, s.gray);
-    detectMarkers(s.gray, s.markers, s.canonicalMarkers);
+    findMarkersInFrame(frame, s.resized, s.markers, s.canonicalMarkers);
     pastePictureOverMarkers(s.resized, picture(), s.markers, s.canonicalMarkers, s.shown);
     makeBackgroundBuffer(s.shown, s.buffer);
 }
@@ -68,10 +66,7 @@ const std::vector<DetectedFrame>& detectedFrames() {
         std::vector<DetectedFrame> all;
         for (const cv::Mat& frame : demoFrames()) {
             DetectedFrame d;
-            cv::Mat gray;
-            scaleFrame(frame, d.resized);
-            toGray(d.resized, gray);
-            detectMarkers(gray, d.markers, d.canonicalMarkers);
+            findMarkersInFrame(frame, d.resized, d.markers, d.canonicalMarkers);
             all.push_back(d);
         }
         return all;

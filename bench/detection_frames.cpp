@@ -1,36 +1,21 @@
 #include "detection_frames.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <opencv2/videoio.hpp>
 #include <string>
 
 #include "frame_scaling.h"
+#include "support/test_video.h"
 
 namespace {
 
 std::vector<cv::Mat> loadFrames() {
-    // Private names: several benchmarks may run at once.
-    char directoryPattern[] = "/tmp/arbench-XXXXXX";
-    const std::string directory = mkdtemp(directoryPattern);
-    const std::string video = directory + "/demo.avi";
-    const std::string truth = directory + "/truth.txt";
-    const std::string command =
-        std::string(DEMO_VIDEO_TOOL) + " --frames 60 " + video + " " + truth + " > /dev/null";
-    if (std::system(command.c_str()) != 0)
-        std::fprintf(stderr, "could not write %s\n", video.c_str());
-
+    const TempDir directory;  // private: several benchmarks may run at once
+    const std::string video = directory.file("demo.avi");
     std::vector<cv::Mat> frames;
-    cv::VideoCapture capture(video);
-    cv::Mat frame;
-    while (capture.read(frame)) frames.push_back(frame.clone());
-    std::remove(video.c_str());
-    std::remove(truth.c_str());
-    std::remove(directory.c_str());
+    if (writeDemoClip(60, video, directory.file("truth.txt"))) frames = readVideo(video);
     if (frames.empty()) {
-        std::fprintf(stderr, "no frames in %s\n", video.c_str());
+        std::fprintf(stderr, "could not write or read the demo clip %s\n", video.c_str());
         std::exit(1);
     }
     return frames;

@@ -65,13 +65,10 @@ void expectSameDetection(const cv::Mat& gray, const std::string& frameName, Cove
 std::vector<cv::Mat> demoClipGrayFrames() {
     const TempDir directory;
     const std::string video = directory.file("demo.avi");
-    const std::string command = std::string(MAKE_DEMO_VIDEO_PATH) + " --frames 60 " + video + " " +
-                                directory.file("truth.txt") + " > /dev/null";
     std::vector<cv::Mat> frames;
-    if (std::system(command.c_str()) != 0) return frames;
-    cv::VideoCapture capture(video);
-    cv::Mat frame, resized, gray;
-    while (capture.read(frame)) {
+    if (!writeDemoClip(60, video, directory.file("truth.txt"))) return frames;
+    cv::Mat resized, gray;
+    for (const cv::Mat& frame : readVideo(video)) {
         scaleFrame(frame, resized);
         toGray(resized, gray);
         frames.push_back(gray.clone());

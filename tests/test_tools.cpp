@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 
 const std::string kArscan = ARSCAN_PATH;
 const std::string kArmarker = ARMARKER_PATH;
-const std::string kMakeDemoVideo = MAKE_DEMO_VIDEO_PATH;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -111,9 +110,7 @@ class ArscanOnDemoVideo : public testing::Test {
 
     static void SetUpTestSuite() {
         dir_ = std::make_unique<TempDir>();
-        clipWritten_ =
-            run(kMakeDemoVideo, {"--frames", std::to_string(kFrames), video(), truth()}).status ==
-            0;
+        clipWritten_ = writeDemoClip(kFrames, video(), truth());
     }
     static void TearDownTestSuite() { dir_.reset(); }
     void SetUp() override { ASSERT_TRUE(clipWritten_) << "make_demo_video failed"; }

@@ -8,8 +8,7 @@
 #include <opencv2/imgproc.hpp>
 #include <sstream>
 
-#include "detect_markers.h"
-#include "frame_scaling.h"
+#include "frame_detection.h"
 #include "picture_overlay.h"
 #include "support/test_video.h"
 #include "support/viewer_process.h"
@@ -29,10 +28,7 @@ struct ExpectedFrame {
 
 ExpectedFrame expectFrame(const cv::Mat& frame) {
     ExpectedFrame expected;
-    cv::Mat gray;
-    scaleFrame(frame, expected.resized);
-    toGray(expected.resized, gray);
-    detectMarkers(gray, expected.markers, expected.canonicalMarkers);
+    findMarkersInFrame(frame, expected.resized, expected.markers, expected.canonicalMarkers);
     for (const Marker& marker : expected.markers) {
         if (marker.id == -1) continue;
         expected.centreLines.push_back("markerCenter: " + std::to_string(marker.center.x) + " " +
@@ -65,9 +61,7 @@ class ViewerOnDemoClip : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir_ = std::make_unique<TempDir>();
-        const std::string command = std::string(MAKE_DEMO_VIDEO_PATH) + " --frames " +
-                                    std::to_string(kFrames) + " " + video() + " " + truth();
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_TRUE(writeDemoClip(kFrames, video(), truth()));
         cv::imwrite(picture(), stripedPicture());
         for (const cv::Mat& frame : readVideo(video())) frames_.push_back(expectFrame(frame));
         ASSERT_EQ(frames_.size(), size_t{kFrames});

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "detect_markers.h"
-#include "frame_scaling.h"
+#include "frame_detection.h"
 
 namespace {
 
@@ -64,16 +63,14 @@ class FrameScanner {
     explicit FrameScanner(bool all) : all_(all) {}
 
     void scan(const cv::Mat& frame) {
-        scaleFrame(frame, resized_);
-        toGray(resized_, gray_);
-        detectMarkers(gray_, markers_, canonicalMarkers_);
+        findMarkersInFrame(frame, resized_, markers_, canonicalMarkers_);
         printFrame(frameNumber_++, markers_, all_);
     }
 
   private:
     bool all_;
     int frameNumber_ = 0;
-    cv::Mat resized_, gray_;
+    cv::Mat resized_;
     std::vector<Marker> markers_;
     std::vector<cv::Mat> canonicalMarkers_;
 };

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
@@ -22,6 +23,13 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() { std::filesystem::remove_all(path_); }
+
+bool writeDemoClip(int frames, const std::string& videoPath, const std::string& truthPath) {
+    const std::string command = std::string(MAKE_DEMO_VIDEO_PATH) + " --frames " +
+                                std::to_string(frames) + " '" + videoPath + "' '" + truthPath +
+                                "' > /dev/null";
+    return std::system(command.c_str()) == 0;
+}
 
 std::vector<std::map<int, cv::Point2d>> readTruth(const std::string& path) {
     std::vector<std::map<int, cv::Point2d>> frames;
