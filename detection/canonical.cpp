@@ -4,15 +4,19 @@
 
 #include "canonical_warp.h"
 
+const std::vector<cv::Point2f>& canonicalSquareCorners() {
+    static const std::vector<cv::Point2f> corners{
+        {0.0f, 0.0f},
+        {static_cast<float>(kCanonicalSize - 1), 0.0f},
+        {static_cast<float>(kCanonicalSize - 1), static_cast<float>(kCanonicalSize - 1)},
+        {0.0f, static_cast<float>(kCanonicalSize - 1)},
+    };
+    return corners;
+}
+
 void makeCanonicalImages(const cv::Mat& gray, std::vector<Marker>& markers,
                          std::vector<cv::Mat>& canonicalMarkers) {
-    const cv::Size markerSize(kCanonicalSize, kCanonicalSize);
-    const std::vector<cv::Point2f> origPoints{
-        {0.0f, 0.0f},
-        {static_cast<float>(markerSize.width - 1), 0.0f},
-        {static_cast<float>(markerSize.width - 1), static_cast<float>(markerSize.height - 1)},
-        {0.0f, static_cast<float>(markerSize.height - 1)},
-    };
+    const std::vector<cv::Point2f>& origPoints = canonicalSquareCorners();
     for (Marker& marker : markers) {
         const std::vector<cv::Point2f> points(marker.corners.begin(), marker.corners.end());
         marker.toCanonical = cv::getPerspectiveTransform(points, origPoints);

@@ -1,0 +1,29 @@
+#include "marker_from_oriented.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "canonical.h"
+#include "frame_mapping.h"
+
+Marker markerFromOriented(const OrientedMarker& oriented) {
+    Marker marker;
+    for (const cv::Point2f& corner : oriented.corners)
+        marker.corners.emplace_back(cvRound(corner.x), cvRound(corner.y));
+    const cv::Point2f center = oriented.center();
+    marker.center = cv::Point(cvRound(center.x), cvRound(center.y));
+    marker.id = oriented.id;
+    const std::vector<cv::Point2f> points(oriented.corners.begin(), oriented.corners.end());
+    marker.toCanonical = cv::getPerspectiveTransform(points, canonicalSquareCorners());
+    cv::invert(marker.toCanonical, marker.fromCanonical, cv::DECOMP_LU);
+    return marker;
+}
+
+cv::Mat canonicalImageFromSource(const Marker& marker, const cv::Mat& gray, cv::Size frameSize) {
+    const cv::Mat canonicalToSource =
+        cv::Mat(frameToSourceMatrix(gray.size(), frameSize)) * marker.fromCanonical;
+    cv::Mat canonical;
+    cv::warpPerspective(gray, canonical, canonicalToSource,
+                        cv::Size(kCanonicalSize, kCanonicalSize),
+                        cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, 0);
+    return canonical;
+}
