@@ -1,0 +1,19 @@
+#pragma once
+
+#include <array>
+#include <opencv2/core.hpp>
+
+#include "quad.h"
+
+// A printed marker seen as cells: the black square is 7 by 7 cells (the border ring and the
+// 5 by 5 code), and the white paper margin is one more ring around it, 9 by 9 in all.
+constexpr int kSampledCells = 9;
+
+// Grey value of every cell, [row][column] from the margin's top-left cell (the one outside
+// corner 0 of the square), NaN for cells whose centre lies outside the image.
+using CellValues = std::array<std::array<float, kSampledCells>, kSampledCells>;
+
+// Samples the cells of the marker whose black square has the given corners: each cell's value
+// is the mean of nine points around its centre, kept well inside the cell so that blur from the
+// neighbouring cells and small errors of the corners barely reach them.
+void sampleCells(const cv::Mat& gray, const Quad& blackSquare, CellValues& cells);
