@@ -13,13 +13,13 @@
 #include "picture_overlay.h"
 
 void processFrame(const cv::Mat& frame) {
-    cv::Mat resized;
-    std::vector<cv::Mat> canonicalMarkers;
-    findMarkersInFrame(frame, resized, detectedMarkers, canonicalMarkers);
-    shownFrame = resized;
+    FrameDetection found;
+    findMarkersInFrame(frame, detectionOptions, found);
+    detectedMarkers = std::move(found.markers);
+    shownFrame = found.resized;
     if (overlayEnabled)
-        pastePictureOverMarkers(resized, overlayPicture, detectedMarkers, canonicalMarkers,
-                                shownFrame);
+        pastePictureOverMarkers(found.resized, overlayPicture, detectedMarkers,
+                                found.canonicalMarkers, shownFrame);
     cv::waitKey(1);
 }
 

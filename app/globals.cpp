@@ -6,3 +6,4 @@ SceneRenderer sceneRenderer;
 cv::Mat shownFrame;
 std::vector<Marker> detectedMarkers;
 bool overlayEnabled = false;
+DetectionOptions detectionOptions;

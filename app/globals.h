@@ -4,6 +4,7 @@
 #include <opencv2/videoio.hpp>
 #include <vector>
 
+#include "frame_detection.h"
 #include "marker.h"
 #include "scene_renderer.h"
 
@@ -17,3 +18,5 @@ extern cv::Mat shownFrame;
 // The markers of the last frame read, in detection order.
 extern std::vector<Marker> detectedMarkers;
 extern bool overlayEnabled;
+// How markers are found, as the command line chose.
+extern DetectionOptions detectionOptions;

@@ -4,16 +4,30 @@
 
 #include <cstdio>
 #include <opencv2/highgui.hpp>
+#include <string>
+#include <vector>
 
 #include "callbacks.h"
 #include "command_line.h"
 #include "display.h"
 #include "globals.h"
+#include "viewer_options.h"
 
 int main(int argc, char** argv) {
     // A program reading the centres through a pipe gets each line as it is printed.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    glutInit(&argc, argv);
+    ViewerOptions options;
+    std::vector<std::string> words;
+    if (const int status = parseViewerOptions(argc, argv, options, words); status >= 0)
+        return status;
+    detectionOptions = options.detection;
+    std::vector<char*> wordPointers;
+    for (std::string& word : words) wordPointers.push_back(word.data());
+    wordPointers.push_back(nullptr);
+    int wordCount = static_cast<int>(words.size());
+    char** remaining = wordPointers.data();
+
+    glutInit(&wordCount, remaining);
     glutInitWindowSize(640, 360);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow("OpenGL render");
@@ -22,7 +36,7 @@ int main(int argc, char** argv) {
     glutKeyboardFunc(keyboard);
     initGraphics();
 
-    const SourceSettings settings = parseCommandLine(argc, argv);
+    const SourceSettings settings = parseCommandLine(wordCount, remaining);
     openVideoSource(settings, videoSource);
     overlayEnabled =
         settings.overlayEnabled && loadOverlayPicture(settings.picturePath, overlayPicture);

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <nlohmann/json.hpp>
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
@@ -14,22 +14,27 @@
 #include <vector>
 
 #include "frame_detection.h"
+#include "program_options.h"
 
 namespace {
 
-const char kUsage[] =
-    "Usage: arscan [--all] INPUT...\n"
+using Json = nlohmann::ordered_json;
+
+const char kDescription[] =
     "Finds markers in every frame of INPUT and prints one JSON object per frame:\n"
     "  {\"frame\":0,\"markers\":[{\"id\":433,\"center\":[320,180],"
     "\"corners\":[[300,160],[340,160],[340,200],[300,200]]}]}\n"
     "Frames are scaled to 640 pixels wide first; coordinates are integer pixels of that frame,\n"
     "corners clockwise. INPUT is a video file, a camera index (a number) or one or more image\n"
     "files; frames are numbered from 0 across all inputs.\n"
-    "  --all   also list squares whose code was not read, with \"id\":-1\n"
-    "  --help  show this text\n";
+    "With --robust, center and corners are sub-pixel (decimals), the corners start at the\n"
+    "marker's printed top-left corner, and each marker also has \"rotation\" (quarter turns\n"
+    "clockwise from upright, 0 to 3) and \"symmetric\" (true when its code reads as a valid code\n"
+    "in more than one orientation).";
 
 struct Options {
     bool all = false;
+    DetectionOptions detection;
     std::vector<std::string> inputs;
 };
 
@@ -38,41 +43,52 @@ bool isCameraIndex(const std::string& input) {
            std::all_of(input.begin(), input.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-void printPoint(const cv::Point& p) { std::printf("[%d,%d]", p.x, p.y); }
+Json point(const cv::Point& p) { return Json::array({p.x, p.y}); }
 
-void printFrame(int frameNumber, const std::vector<Marker>& markers, bool all) {
-    std::printf("{\"frame\":%d,\"markers\":[", frameNumber);
-    bool first = true;
-    for (const Marker& marker : markers) {
-        if (marker.id == -1 && !all) continue;
-        std::printf("%s{\"id\":%d,\"center\":", first ? "" : ",", marker.id);
-        printPoint(marker.center);
-        std::printf(",\"corners\":[");
-        for (size_t k = 0; k < marker.corners.size(); ++k) {
-            if (k) std::printf(",");
-            printPoint(marker.corners[k]);
-        }
-        std::printf("]}");
-        first = false;
-    }
-    std::printf("]}\n");
+// Sub-pixel coordinates to a thousandth of a pixel: finer than any detection is accurate, and
+// short to print.
+double rounded(float value) { return std::round(static_cast<double>(value) * 1000.0) / 1000.0; }
+Json point(const cv::Point2f& p) { return Json::array({rounded(p.x), rounded(p.y)}); }
+
+Json markerEntry(const Marker& marker) {
+    Json corners = Json::array();
+    for (const cv::Point& corner : marker.corners) corners.push_back(point(corner));
+    return {{"id", marker.id}, {"center", point(marker.center)}, {"corners", corners}};
+}
+
+Json orientedEntry(const OrientedMarker& marker) {
+    Json corners = Json::array();
+    for (const cv::Point2f& corner : marker.corners) corners.push_back(point(corner));
+    return {{"id", marker.id},
+            {"center", point(marker.center())},
+            {"corners", corners},
+            {"rotation", marker.rotation},
+            {"symmetric", marker.symmetric}};
 }
 
 class FrameScanner {
   public:
-    explicit FrameScanner(bool all) : all_(all) {}
+    explicit FrameScanner(const Options& options) : options_(options) {}
 
     void scan(const cv::Mat& frame) {
-        findMarkersInFrame(frame, resized_, markers_, canonicalMarkers_);
-        printFrame(frameNumber_++, markers_, all_);
+        findMarkersInFrame(frame, options_.detection, found_);
+        Json markers = Json::array();
+        if (options_.detection.mode == DetectionMode::Robust) {
+            for (const OrientedMarker& marker : found_.oriented)
+                markers.push_back(orientedEntry(marker));
+        } else {
+            for (const Marker& marker : found_.markers) {
+                if (marker.id != -1 || options_.all) markers.push_back(markerEntry(marker));
+            }
+        }
+        const Json line = {{"frame", frameNumber_++}, {"markers", markers}};
+        std::printf("%s\n", line.dump().c_str());
     }
 
   private:
-    bool all_;
+    const Options& options_;
     int frameNumber_ = 0;
-    cv::Mat resized_;
-    std::vector<Marker> markers_;
-    std::vector<cv::Mat> canonicalMarkers_;
+    FrameDetection found_;
 };
 
 // Every frame of an opened capture; progress goes to a terminal's standard error. False when
@@ -119,27 +135,18 @@ bool scanInput(const std::string& input, FrameScanner& scanner) {
 
 int main(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--all") == 0) {
-            options.all = true;
-        } else if (argv[i][0] == '-' && argv[i][1] == '-') {
-            std::fprintf(stderr, "arscan: unknown option %s (see --help)\n", argv[i]);
-            return 2;
-        } else {
-            options.inputs.push_back(argv[i]);
-        }
-    }
-    if (options.inputs.empty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    CLI::App app{"", "arscan"};
+    app.footer(kDescription);
+    app.add_flag("--all", options.all, "Also list squares whose code was not read, with \"id\":-1");
+    addDetectionOptions(app, options.detection);
+    // Required by hand, after parsing, so that an unknown option is what a mistyped command
+    // line is told about.
+    app.add_option("INPUT", options.inputs, "Video file, camera index or image files");
+    if (const int status = parseProgramOptions(app, argc, argv); status >= 0) return status;
+    if (options.inputs.empty()) return refuseUsage(app, "no INPUT given");
 
     silenceLibraryWarnings();
-    FrameScanner scanner(options.all);
+    FrameScanner scanner(options);
     for (const std::string& input : options.inputs) {
         if (!scanInput(input, scanner)) {
             std::fprintf(stderr, "arscan: cannot open %s\n", input.c_str());

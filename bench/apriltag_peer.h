@@ -1,0 +1,43 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <vector>
+
+#include "marker_image.h"
+#include "printed_square.h"
+
+// AprilTag 3 as Debian ships it: the reference detector that the quality harness and the
+// benchmarks set beside ours. Only the benchmarks link it.
+
+struct apriltag_family;
+struct apriltag_detector;
+
+// Number of tag36h11 tags (ids 0 to 586).
+constexpr int kTag36h11Count = 587;
+
+// A tag36h11 tag as the library draws it: 10 by 10 cells, a ring of white around the 8 by
+// 8-cell black-bordered square.
+PrintedSquare printedTag36h11(int id);
+
+struct TagDetection {
+    int id = -1;
+    // Outer corners of the black square, from the tag's top-left clockwise, in pixels of the
+    // image searched with pixel centres at whole numbers.
+    MarkerQuad corners;
+};
+
+// tag36h11 with up to 2 bits corrected (the library's default), one thread, no decimation,
+// every other setting at its default.
+class AprilTagDetector {
+  public:
+    AprilTagDetector();
+    ~AprilTagDetector();
+    AprilTagDetector(const AprilTagDetector&) = delete;
+    AprilTagDetector& operator=(const AprilTagDetector&) = delete;
+
+    std::vector<TagDetection> detect(const cv::Mat& gray) const;
+
+  private:
+    apriltag_family* family_;
+    apriltag_detector* detector_;
+};

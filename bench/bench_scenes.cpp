@@ -1,0 +1,112 @@
+#include "bench_scenes.h"
+
+#include <algorithm>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#ifdef AR_HAVE_APRILTAG
+#include "apriltag_peer.h"
+#endif
+
+namespace {
+
+constexpr ValueRange kLargeSides{48.0, 120.0};
+
+std::vector<QualityCase> makeCases() {
+    std::vector<QualityCase> cases;
+    auto add = [&cases](const std::string& name, int markers, auto adjust) {
+        QualityCase c{name, SceneRanges{}, markers, cases.size() + 1};
+        adjust(c.ranges);
+        cases.push_back(c);
+    };
+    add("sides 16-28", 1000, [](SceneRanges& r) { r.side = {16.0, 28.0}; });
+    add("sides 28-56", 400, [](SceneRanges& r) { r.side = {28.0, 56.0}; });
+    add("tilt 70", 400, [](SceneRanges& r) {
+        r.side = kLargeSides;
+        r.tiltDegrees = {0.0, 70.0};
+    });
+    add("blur 2.5", 400, [](SceneRanges& r) {
+        r.side = kLargeSides;
+        r.blur = {0.0, 2.5};
+    });
+    add("noise 20", 400, [](SceneRanges& r) {
+        r.side = kLargeSides;
+        r.noise = {20.0, 20.0};
+    });
+    add("contrast", 400, [](SceneRanges& r) {
+        r.side = kLargeSides;
+        r.contrast = {0.25, 1.0};
+        r.brightness = {-50.0, 50.0};
+    });
+    add("dark ground", 400, [](SceneRanges& r) {
+        r.side = {30.0, 60.0};
+        r.backgroundLevel = {0.1, 0.3};
+    });
+    add("1080p source", 400, [](SceneRanges& r) {
+        r.size = {1920, 1080};
+        r.side = {48.0, 100.0};
+    });
+    return cases;
+}
+
+uint64_t sceneSeed(uint64_t stream, int index) {
+    return stream * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(index) + 1;
+}
+
+BenchScene makeScene(const SceneRanges& ranges, uint64_t seed, const Wallpapers& wallpapers) {
+    cv::RNG rng(seed);
+    const cv::Mat background = wallpapers.randomCrop(ranges.size, rng);
+    BenchScene scene;
+    scene.plan = planScene(ranges, rng.next());
+    scene.frame = renderScene(background, scene.plan, markerPrints(scene.plan));
+    scene.truth = sceneTruth(scene.plan);
+#ifdef AR_HAVE_APRILTAG
+    std::vector<PrintedSquare> tags;
+    scene.tagTruth = scene.truth;
+    for (TrueMarker& marker : scene.tagTruth) {
+        do {
+            marker.id = rng.uniform(0, kTag36h11Count);
+        } while (std::count_if(scene.tagTruth.begin(), scene.tagTruth.end(),
+                               [&](const TrueMarker& m) { return m.id == marker.id; }) > 1);
+        tags.push_back(printedTag36h11(marker.id));
+    }
+    scene.tagFrame = renderScene(background, scene.plan, tags);
+#endif
+    return scene;
+}
+
+}  // namespace
+
+const std::vector<QualityCase>& qualityCases() {
+    static const std::vector<QualityCase> cases = makeCases();
+    return cases;
+}
+
+BenchScene makeBenchScene(const QualityCase& quality, int index, const Wallpapers& wallpapers) {
+    return makeScene(quality.ranges, sceneSeed(quality.seed, index), wallpapers);
+}
+
+BenchScene makeSpeedScene(cv::Size size, int index, const Wallpapers& wallpapers) {
+    SceneRanges ranges;
+    const double scale = size.width / 640.0;
+    ranges.size = size;
+    ranges.side = {28.0 * scale, 56.0 * scale};
+    return makeScene(ranges, sceneSeed(1000 + size.width, index), wallpapers);
+}
+
+void writeSceneFiles(const std::string& dir, const std::string& stem, const BenchScene& scene,
+                     std::ostream& truth) {
+    cv::imwrite(dir + "/" + stem + ".png", scene.frame);
+    if (!scene.tagFrame.empty()) {
+        cv::Mat gray;
+        cv::cvtColor(scene.tagFrame, gray, cv::COLOR_BGR2GRAY);
+        cv::imwrite(dir + "/" + stem + ".pgm", gray);
+    }
+    for (size_t i = 0; i < scene.truth.size(); ++i) {
+        const TrueMarker& t = scene.truth[i];
+        truth << stem << " id " << t.id << " tag "
+              << (scene.tagTruth.empty() ? -1 : scene.tagTruth[i].id) << " corners";
+        for (const cv::Point2f& p : t.corners) truth << ' ' << p.x << ' ' << p.y;
+        truth << " centre " << t.centre.x << ' ' << t.centre.y << " side " << t.side << '\n';
+    }
+}

@@ -1,0 +1,68 @@
+#include "square_view.h"
+
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+namespace {
+
+cv::Matx33d rotationAboutZ(double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    return {c, -s, 0, s, c, 0, 0, 0, 1};
+}
+
+cv::Matx33d rotationAboutX(double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    return {1, 0, 0, 0, c, -s, 0, s, c};
+}
+
+// Camera x right, y down, looking along +z: a unit square at depth with the identity rotation
+// appears upright, its corners clockwise on screen.
+MarkerQuad project(cv::Size frameSize, const cv::Matx33d& rotation, const cv::Vec3d& centre) {
+    const double focal = frameSize.width;
+    const cv::Point2d principal((frameSize.width - 1) / 2.0, (frameSize.height - 1) / 2.0);
+    constexpr int kSigns[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    MarkerQuad quad;
+    for (int k = 0; k < 4; ++k) {
+        const cv::Vec3d p =
+            centre + rotation * cv::Vec3d(0.5 * kSigns[k][0], 0.5 * kSigns[k][1], 0);
+        quad[k] = cv::Point2f(static_cast<float>(focal * p[0] / p[2] + principal.x),
+                              static_cast<float>(focal * p[1] / p[2] + principal.y));
+    }
+    return quad;
+}
+
+}  // namespace
+
+MarkerQuad viewSquare(cv::Size frameSize, const SquareView& view) {
+    const cv::Matx33d rotation = rotationAboutZ(view.tiltAxis) * rotationAboutX(view.tilt) *
+                                 rotationAboutZ(-view.tiltAxis) * rotationAboutZ(view.turn);
+    const double focal = frameSize.width;
+    const cv::Vec3d ray((view.centre.x - (frameSize.width - 1) / 2.0) / focal,
+                        (view.centre.y - (frameSize.height - 1) / 2.0) / focal, 1.0);
+    // Along the ray through the centre the seen size goes nearly as one over the depth; a few
+    // corrections bring the mean side to the one asked for.
+    double depth = focal / view.side;
+    MarkerQuad quad = project(frameSize, rotation, depth * ray);
+    for (int i = 0; i < 6; ++i) {
+        depth *= meanSide(quad) / view.side;
+        quad = project(frameSize, rotation, depth * ray);
+    }
+    return quad;
+}
+
+MarkerQuad printEdgeAroundBorder(const MarkerQuad& border, double inset) {
+    const float in = static_cast<float>(inset), out = 1.0f - in;
+    const MarkerQuad borderInPrint = {{{in, in}, {out, in}, {out, out}, {in, out}}};
+    const std::vector<cv::Point2f> printCorners = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const cv::Mat printToFrame = cv::getPerspectiveTransform(borderInPrint.data(), border.data());
+    std::vector<cv::Point2f> edge;
+    cv::perspectiveTransform(printCorners, edge, printToFrame);
+    return {edge[0], edge[1], edge[2], edge[3]};
+}
+
+double meanSide(const MarkerQuad& quad) {
+    double sum = 0.0;
+    for (int k = 0; k < 4; ++k) sum += cv::norm(quad[(k + 1) % 4] - quad[k]);
+    return sum / 4.0;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include "frame_detection.h"
+
+// Command-line conventions shared by the viewer and the tools.
+
+// The options that choose how markers are detected; the viewer and the scanner take the same.
+void addDetectionOptions(CLI::App& app, DetectionOptions& options);
+
+// Parses argv: --help or -h prints the usage on standard output and ends with status 0; an
+// unknown option or a bad value is one line on standard error naming it, status 2. Returns the
+// status to end with, or -1 to go on.
+int parseProgramOptions(CLI::App& app, int argc, char** argv);
+
+// The same line and status for a problem found after parsing.
+int refuseUsage(const CLI::App& app, const std::string& problem);
