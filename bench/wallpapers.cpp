@@ -42,8 +42,8 @@ cv::Mat Wallpapers::randomCrop(cv::Size size, cv::RNG& rng) const {
         std::min(widest, std::max(kMinCropShare * widest, size.width / kMaxEnlargement));
     const int width = static_cast<int>(rng.uniform(narrowest, widest));
     const int height = std::min(photo.rows, static_cast<int>(width * aspect + 0.5));
-    const cv::Rect crop(rng.uniform(0, photo.cols - width + 1),
-                        rng.uniform(0, photo.rows - height + 1), width, height);
+    const cv::Rect crop{rng.uniform(0, photo.cols - width + 1),
+                        rng.uniform(0, photo.rows - height + 1), width, height};
     cv::Mat scaled;
     cv::resize(photo(crop), scaled, size, 0, 0,
                width >= size.width ? cv::INTER_AREA : cv::INTER_LINEAR);

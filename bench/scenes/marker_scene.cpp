@@ -67,9 +67,10 @@ bool fits(const std::vector<cv::Point2f>& candidate, const std::vector<PlacedMar
 }
 
 PrintLook drawLook(cv::RNG& rng) {
+    // Braced lists draw in order, which keeps scenes the same from one compiler to another.
     return {
         draw(rng, kInk), draw(rng, kPaper),
-        cv::Vec2d(rng.uniform(-kMaxShading, kMaxShading), rng.uniform(-kMaxShading, kMaxShading))};
+        cv::Vec2d{draw(rng, {-kMaxShading, kMaxShading}), draw(rng, {-kMaxShading, kMaxShading})}};
 }
 
 }  // namespace
@@ -97,7 +98,9 @@ ScenePlan planScene(const SceneRanges& ranges, uint64_t seed) {
     plan.conditions = {draw(rng, ranges.backgroundLevel), draw(rng, ranges.blur),
                        draw(rng, ranges.contrast), draw(rng, ranges.brightness),
                        draw(rng, ranges.noise)};
-    plan.noiseSeed = (static_cast<uint64_t>(rng.next()) << 32) | rng.next();
+    const uint64_t high = rng.next();
+    plan.noiseSeed = (high << 32) | rng.next();
+    | rng.next();
     return plan;
 }
 
