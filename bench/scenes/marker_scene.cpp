@@ -100,7 +100,6 @@ ScenePlan planScene(const SceneRanges& ranges, uint64_t seed) {
                        draw(rng, ranges.noise)};
     const uint64_t high = rng.next();
     plan.noiseSeed = (high << 32) | rng.next();
-    | rng.next();
     return plan;
 }
 
