@@ -10,7 +10,7 @@ struct SquareView {
     cv::Point2d centre;     // where the square's centre appears; pixel centres at whole numbers
     double side = 0.0;      // mean side length of the quad as seen, pixels
     double turn = 0.0;      // in-plane turn, clockwise on screen, radians
-    double tilt = 0.0;      // out of the image plane, radians; 0 faces the camera
+    double tilt = 0.0;      // between its normal and its line of sight, radians; 0 faces the camera
     double tiltAxis = 0.0;  // direction in the image plane of the axis it tilts about, radians
 };
 
