@@ -14,6 +14,9 @@ constexpr float kMinContrast = 12.0f;
 // the cut; margin cells only need to be on the paper side, since blur from whatever lies beyond
 // the paper reaches them.
 constexpr float kMinClearance = 0.15f;
+// The code's black cells may differ from the border's by this fraction of the ink-paper
+// difference: blur lightens black cells that lie among white ones.
+constexpr float kMaxInkDifference = 0.35f;
 // At least this many margin cells must be inside the image to judge the paper by.
 constexpr int kMinMarginCells = 16;
 
@@ -63,6 +66,7 @@ bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
 
     float clearance = 1.0f;
     cv::Mat bits(kBitGridSize, kBitGridSize, CV_8UC1);
+    std::vector<float> codeInk;
     for (int row = 0; row < kSampledCells; ++row) {
         for (int col = 0; col < kSampledCells; ++col) {
             if (std::isnan(cells[row][col])) continue;
@@ -80,9 +84,14 @@ bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
                 if (v >= cut) return false;
             } else {
                 bits.at<uchar>(row - 2, col - 2) = v > cut ? 1 : 0;
+                if (v < cut) codeInk.push_back(cells[row][col]);
             }
         }
     }
+    // The border and the code's black cells are printed with the same ink. Every valid code
+    // has black cells.
+    if (codeInk.empty() || std::abs(median(codeInk) - ink) > kMaxInkDifference * contrast)
+        return false;
     reading = {bits, clearance};
     return true;
 }

@@ -14,5 +14,6 @@ struct CodeReading {
 // Reads the code from a marker's cells, or refuses what does not look like a printed marker:
 // ink is the median of the black border ring, paper the median of the margin ring, and they
 // must differ by a clear amount; every border cell must read as ink and every margin cell in
-// the image as paper; every code cell must lie clearly on one side of the cut halfway between.
+// the image as paper; every code cell must lie clearly on one side of the cut halfway between,
+// and the code's black cells must be of the border's ink.
 bool readVerifiedCode(const CellValues& cells, CodeReading& reading);

@@ -44,6 +44,7 @@ bool readMarker(const cv::Mat& gray, float sourceScale, Quad square, Reading& re
     const float reach = std::clamp(kEdgeReachCells * cell, kMinEdgeReach * sourceScale,
                                    kMaxEdgeReach * sourceScale);
     if (!refineQuadEdges(gray, reach, square)) return false;
+    if (!refineQuadEdges(gray, reach, square)) return false;
     CellValues cells;
     sampleCells(gray, square, cells);
     CodeReading code;

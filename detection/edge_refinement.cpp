@@ -30,8 +30,9 @@ struct Line {
 };
 
 // The step from dark to light along the profile from p - reach·n to p + reach·n, where n
-// points from the dark side to the light side: the steepest rise, placed between samples by a
-// parabola through the rises around it.
+// points from the dark side to the light side: around the steepest rise, the place where the
+// profile crosses halfway between the darkest grey before it and the brightest after it. (The
+// steepest rise alone would say little more than which pair of pixels the edge lies between.)
 bool findStep(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, float reach, EdgePoint& edge) {
     const float step = std::max(kProfileStep, 2.0f * reach / (kMaxProfileSamples - 1));
     const int count = std::min(kMaxProfileSamples, static_cast<int>(2.0f * reach / step) + 1);
@@ -48,15 +49,20 @@ bool findStep(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, float reach, Ed
         if (rise > bestRise) bestRise = rise, best = i;
     }
     if (bestRise < kMinStepPerPixel * step) return false;
-    float offset = 0.0f;
-    if (best > 0 && best + 2 < count) {
-        const float before = profile[best] - profile[best - 1];
-        const float after = profile[best + 2] - profile[best + 1];
-        const float curvature = before - 2.0f * bestRise + after;
-        if (curvature < 0.0f) offset = 0.5f * (before - after) / curvature;
-    }
-    const float u = -reach + (best + 0.5f + std::clamp(offset, -0.5f, 0.5f)) * step;
-    edge = {p + n * u, bestRise};
+    const float dark = *std::min_element(profile, profile + best + 1);
+    const float light = *std::max_element(profile + best + 1, profile + count);
+    const float half = 0.5f * (dark + light);
+    // The crossing nearest the steepest rise, within the run that rises through it.
+    int below = best;
+    while (below > 0 && profile[below] > half) --below;
+    int above = best + 1;
+    while (above + 1 < count && profile[above] < half) ++above;
+    if (profile[below] > half || profile[above] < half) return false;
+    int i = below;
+    while (i + 1 < above && profile[i + 1] <= half) ++i;
+    const float fraction = (half - profile[i]) / std::max(profile[i + 1] - profile[i], 1e-6f);
+    const float u = -reach + (i + std::clamp(fraction, 0.0f, 1.0f)) * step;
+    edge = {p + n * u, light - dark};
     return true;
 }
 

@@ -10,89 +10,11 @@
 
 #include "detect_markers.h"
 #include "marker_image.h"
+#include "support/printed_scenes.h"
 
 namespace {
 
-const cv::Size kFrameSize(640, 360);
 const cv::Point2f kFrameCentre(320.0f, 180.0f);
-
-// Big enough that pasting only ever shrinks the printed picture.
-constexpr int kPrintCellPixels = 40;
-
-// Ink is never quite black nor paper quite white under room light.
-cv::Mat printedMarker(int id) {
-    cv::Mat printed;
-    drawMarkerImage(id, kPrintCellPixels).convertTo(printed, CV_8UC1, 190.0 / 255.0, 35.0);
-    return printed;
-}
-
-cv::Mat smoothNoise(cv::Size grid, double sigma, cv::RNG& rng) {
-    cv::Mat coarse(grid, CV_32FC1);
-    rng.fill(coarse, cv::RNG::NORMAL, 0.0, sigma);
-    cv::Mat field;
-    cv::resize(coarse, field, kFrameSize, 0, 0, cv::INTER_CUBIC);
-    return field;
-}
-
-// Broad shading and finer blotches around a grey level, with no sharp edges.
-cv::Mat texturedBackground(uint64_t seed, double level = 128.0) {
-    cv::RNG rng(seed);
-    const cv::Mat texture = smoothNoise({4, 3}, 20.0, rng) + smoothNoise({40, 24}, 8.0, rng) +
-                            smoothNoise({160, 90}, 4.0, rng);
-    cv::Mat background;
-    texture.convertTo(background, CV_8UC1, 1.0, level);
-    return background;
-}
-
-// One box of random size and turn, dark or light, in each cell of a 6 by 3 grid, half of them with
-// a smaller box inside: squares for the detector to look into, none of them a marker.
-cv::Mat clutter(uint64_t seed) {
-    cv::Mat frame = texturedBackground(seed);
-    cv::RNG rng(seed);
-    const cv::Size2f cell(kFrameSize.width / 6.0f, kFrameSize.height / 3.0f);
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 6; ++col) {
-            const cv::Point2f centre((col + 0.5f) * cell.width, (row + 0.5f) * cell.height);
-            const float turn = rng.uniform(0.0f, 90.0f);
-            float side = rng.uniform(40.0f, 75.0f);
-            for (int nested = rng.uniform(1, 3); nested > 0; --nested, side /= 2.0f) {
-                cv::Point2f corners[4];
-                cv::RotatedRect(centre, cv::Size2f(side, side), turn).points(corners);
-                const std::vector<cv::Point> polygon(corners, corners + 4);
-                const bool dark = (row + col + nested) % 2 == 0;
-                const int shade = dark ? rng.uniform(20, 80) : rng.uniform(180, 236);
-                cv::fillConvexPoly(frame, polygon, cv::Scalar(shade), cv::LINE_AA);
-            }
-        }
-    }
-    return frame;
-}
-
-// A little lens softness, so that edges are not unnaturally perfect.
-cv::Mat photograph(cv::Mat frame) {
-    cv::GaussianBlur(frame, frame, cv::Size(), 0.7);
-    return frame;
-}
-
-// Outer corners of a marker's black border, a square of the given side turned clockwise by
-// turnDegrees about centre; topScale shortens the top side (the printed image's) as when the
-// top of the marker leans away from the camera.
-MarkerQuad borderCorners(cv::Point2f centre, float side, float turnDegrees, float topScale = 1.0f) {
-    const float h = side / 2.0f;
-    const MarkerQuad square = {{{-h * topScale, -h}, {h * topScale, -h}, {h, h}, {-h, h}}};
-    const float turn = turnDegrees * static_cast<float>(CV_PI) / 180.0f;
-    const float c = std::cos(turn), s = std::sin(turn);
-    MarkerQuad corners;
-    for (int k = 0; k < 4; ++k) {
-        const cv::Point2f p = square[k];
-        corners[k] = centre + cv::Point2f(c * p.x - s * p.y, s * p.x + c * p.y);
-    }
-    return corners;
-}
-
-void paste(cv::Mat& frame, const cv::Mat& printed, const MarkerQuad& border) {
-    pasteMarker(frame, printed, printedEdgeAroundBorder(border));
-}
 
 std::vector<Marker> detect(const cv::Mat& gray) {
     std::vector<Marker> markers;
@@ -184,7 +106,7 @@ TEST(DetectionTruth, ReadsMarkersUnderKnownWarps) {
                                         << c.turnDegrees << ", top scale " << c.topScale);
         const MarkerQuad truth = borderCorners(c.centre, c.borderSide, c.turnDegrees, c.topScale);
         cv::Mat frame = texturedBackground(c.id);
-        paste(frame, printedMarker(c.id), truth);
+        pasteOnBorder(frame, printedMarker(c.id), truth);
         expectFound(detect(photograph(frame)), c.id, truth);
     }
 }
@@ -196,7 +118,7 @@ TEST(DetectionTruth, ReadsSmallMarkersOnPaperColouredGround) {
         SCOPED_TRACE(testing::Message() << "turn " << turn);
         const MarkerQuad truth = borderCorners({320.4f, 180.7f}, 40, turn);
         cv::Mat frame = texturedBackground(1, 220.0);
-        paste(frame, printedMarker(433), truth);
+        pasteOnBorder(frame, printedMarker(433), truth);
         expectFound(detect(photograph(frame)), 433, truth);
     }
 }
@@ -216,7 +138,7 @@ TEST(DetectionTruth, FindsEveryMarkerInACrowdedFrame) {
         {831, borderCorners({480, 260}, 140, 330)},
     };
     cv::Mat frame = texturedBackground(7);
-    for (const Placed& p : placed) paste(frame, printedMarker(p.id), p.border);
+    for (const Placed& p : placed) pasteOnBorder(frame, printedMarker(p.id), p.border);
     const std::vector<Marker> markers = detect(photograph(frame));
     for (const Placed& p : placed) {
         SCOPED_TRACE(testing::Message() << "id " << p.id);
@@ -252,7 +174,7 @@ TEST(DetectionTruth, MirroredMarkerDoesNotReadAsItself) {
         cv::flip(printedMarker(id), mirrored, 1);
         const MarkerQuad truth = borderCorners(kFrameCentre, 120, 20);
         cv::Mat frame = texturedBackground(id);
-        paste(frame, mirrored, truth);
+        pasteOnBorder(frame, mirrored, truth);
         const std::vector<Marker> markers = detect(photograph(frame));
         bool squareFound = false;
         for (const Marker& marker : markers) {

@@ -1,0 +1,244 @@
+// The robust detection measured against markers pasted into frames at known places: ids,
+// sub-pixel corners in printed order, rotations, refusals of what is not a marker.
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "bit_grid.h"
+#include "detect_markers_robust.h"
+#include "frame_detection.h"
+#include "identify.h"
+#include "support/printed_scenes.h"
+
+namespace {
+
+std::vector<OrientedMarker> detect(const cv::Mat& gray) {
+    std::vector<OrientedMarker> markers;
+    detectMarkersRobust(gray, gray.size(), markers);
+    return markers;
+}
+
+double worstCornerError(const OrientedMarker& marker, const MarkerQuad& truth) {
+    double worst = 0.0;
+    for (int k = 0; k < 4; ++k) worst = std::max(worst, cv::norm(marker.corners[k] - truth[k]));
+    return worst;
+}
+
+// The one marker found, which must be id with its corners, in printed order, near truth.
+void expectOnly(const std::vector<OrientedMarker>& markers, int id, const MarkerQuad& truth,
+                double maxCornerError) {
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers[0].id, id);
+    EXPECT_LE(worstCornerError(markers[0], truth), maxCornerError)
+        << "corners "
+        << cv::Mat(std::vector<cv::Point2f>(markers[0].corners.begin(), markers[0].corners.end()))
+        << " for " << cv::Mat(std::vector<cv::Point2f>(truth.begin(), truth.end()));
+}
+
+cv::Mat frameWith(int id, const MarkerQuad& border, uint64_t seed, double ground = 128.0) {
+    cv::Mat frame = texturedBackground(seed, ground);
+    pasteOnBorder(frame, printedMarker(id), border);
+    return photograph(frame);
+}
+
+// The id that a marker's mirror image reads as: a mirror (with a half turn if it is a mirror
+// left to right) shows the code's rows in reverse order, each row a valid word still.
+int mirroredId(int id) {
+    cv::Mat flipped;
+    cv::flip(bitGridForIdentifier(id), flipped, 0);
+    return bitGridIdentifier(flipped);
+}
+
+int validTurns(int id) {
+    cv::Mat grid = bitGridForIdentifier(id);
+    int valid = 0;
+    for (int turn = 0; turn < 4; ++turn, grid = rotateBitGrid(grid))
+        valid += bitGridDistance(grid) == 0;
+    return valid;
+}
+
+}  // namespace
+
+// From the smallest size the mode is for up to large markers, at turns between the quarter
+// turns; centres between pixels so that the corners are measured, not rounded.
+TEST(RobustDetection, ReadsMarkersFromSixteenPixelsUpWithSubPixelCornersInPrintedOrder) {
+    const struct {
+        float side;
+        double maxCornerError;
+    } sizes[] = {{16, 0.6}, {19, 0.5}, {23, 0.5}, {28, 0.4}, {40, 0.3}, {80, 0.25}, {160, 0.25}};
+    const float turns[] = {0, 17, 102, 200, 291};
+    int id = 5;
+    for (const auto& size : sizes) {
+        for (float turn : turns) {
+            id = (id * 37 + 11) % (kMaxMarkerId + 1);
+            SCOPED_TRACE(testing::Message()
+                         << "id " << id << ", side " << size.side << ", turn " << turn);
+            const MarkerQuad truth = borderCorners({320.3f, 180.6f}, size.side, turn);
+            const std::vector<OrientedMarker> found = detect(frameWith(id, truth, id));
+            ASSERT_NO_FATAL_FAILURE(expectOnly(found, id, truth, size.maxCornerError));
+            if (validTurns(id) == 1)
+                EXPECT_EQ(found[0].rotation, static_cast<int>(std::lround(turn / 90.0)) % 4);
+        }
+    }
+}
+
+// Seen at a steep angle the far side shrinks to a third of the near one.
+TEST(RobustDetection, ReadsSteepMarkers) {
+    for (float topScale : {0.6f, 0.45f, 0.34f}) {
+        for (float turn : {0.0f, 60.0f, 150.0f, 250.0f}) {
+            SCOPED_TRACE(testing::Message() << "top scale " << topScale << ", turn " << turn);
+            const MarkerQuad truth = borderCorners({300.4f, 170.7f}, 90, turn, topScale);
+            expectOnly(detect(frameWith(433, truth, 3)), 433, truth, 0.35);
+        }
+    }
+}
+
+// On ground darker than the paper, the paper's edge outlines a square of its own around the
+// marker; it must never be reported in place of the marker's black square.
+TEST(RobustDetection, ReadsSmallMarkersOnDarkGroundByTheirBlackSquare) {
+    for (float side : {30.0f, 40.0f, 50.0f}) {
+        for (float turn = 0; turn < 360; turn += 30) {
+            SCOPED_TRACE(testing::Message() << "side " << side << ", turn " << turn);
+            const MarkerQuad truth = borderCorners({320.6f, 180.2f}, side, turn);
+            expectOnly(detect(frameWith(600, truth, 9, 30.0)), 600, truth, 0.4);
+        }
+    }
+}
+
+// Sources wider than the processing frame are measured at their own resolution and reported in
+// processing-frame pixels: a marker 60 pixels across in a 1920-wide frame is 20 at 640.
+TEST(RobustDetection, MeasuresWideSourcesAtTheirOwnResolution) {
+    const cv::Size source(1920, 1080);
+    const MarkerQuad truth = borderCorners({700.5f, 500.3f}, 60, 25);
+    cv::Mat grey = texturedBackground(4, 128.0, source);
+    pasteOnBorder(grey, printedMarker(77), truth);
+    cv::Mat frame;
+    cv::cvtColor(photograph(grey, 1.5), frame, cv::COLOR_GRAY2BGR);
+
+    FrameDetection found;
+    findMarkersInFrame(frame, {DetectionMode::Robust}, found);
+    ASSERT_EQ(found.resized.size(), cv::Size(640, 360));
+    MarkerQuad scaled;
+    for (int k = 0; k < 4; ++k)
+        scaled[k] = (truth[k] + cv::Point2f(0.5f, 0.5f)) / 3.0f - cv::Point2f(0.5f, 0.5f);
+    expectOnly(found.oriented, 77, scaled, 0.1);
+}
+
+// What the viewer draws from: integer corners and centre rounded from the sub-pixel ones, and
+// transforms that set the marker upright in its canonical square.
+TEST(RobustDetection, PerFrameStepGivesTheViewerUprightRecords) {
+    const MarkerQuad truth = borderCorners({650.2f, 300.7f}, 150, 120);
+    cv::Mat grey = texturedBackground(6, 128.0, {1280, 720});
+    pasteOnBorder(grey, printedMarker(433), truth);
+    cv::Mat frame;
+    cv::cvtColor(photograph(grey), frame, cv::COLOR_GRAY2BGR);
+
+    FrameDetection found;
+    findMarkersInFrame(frame, {DetectionMode::Robust}, found);
+    ASSERT_EQ(found.oriented.size(), 1u);
+    ASSERT_EQ(found.markers.size(), 1u);
+    ASSERT_EQ(found.canonicalMarkers.size(), 1u);
+    const OrientedMarker& oriented = found.oriented[0];
+    const Marker& marker = found.markers[0];
+    EXPECT_EQ(marker.id, 433);
+    EXPECT_EQ(marker.center, cv::Point(cvRound(oriented.center().x), cvRound(oriented.center().y)));
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(marker.corners[k],
+                  cv::Point(cvRound(oriented.corners[k].x), cvRound(oriented.corners[k].y)));
+
+    cv::Mat canonical = found.canonicalMarkers[0].clone();
+    ASSERT_EQ(canonical.size(), cv::Size(100, 100));
+    cv::threshold(canonical, canonical, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    EXPECT_EQ(bitGridIdentifier(readBitGrid(canonical)), 433) << "the canonical image is upright";
+}
+
+// Squares that look like markers at a glance but break what a printed marker is: each is
+// refused, while the same scene with the intact marker is read.
+TEST(RobustDetection, RefusesWhatIsNotAPrintedMarker) {
+    const MarkerQuad border = borderCorners({320.4f, 180.3f}, 100, 10);
+    const cv::Mat intact = printedMarker(433);
+    const int cell = intact.cols / kMarkerImageCells;
+    const auto cellRect = [&](int row, int col) {
+        return cv::Rect(col * cell, row * cell, cell, cell);
+    };
+    std::vector<std::pair<std::string, cv::Mat>> tampered;
+    cv::Mat whiteBorderCell = intact.clone();
+    whiteBorderCell(cellRect(1, 4)).setTo(225);
+    tampered.emplace_back("a white cell in the black border", whiteBorderCell);
+    cv::Mat greyCode = intact.clone();
+    greyCode(cellRect(4, 4)).setTo(130);
+    tampered.emplace_back("a code cell halfway between ink and paper", greyCode);
+    cv::Mat greyBorder = intact.clone();
+    for (int k = 1; k < 8; ++k) {
+        greyBorder(cellRect(1, k)).setTo(150), greyBorder(cellRect(7, k)).setTo(150);
+        greyBorder(cellRect(k, 1)).setTo(150), greyBorder(cellRect(k, 7)).setTo(150);
+    }
+    tampered.emplace_back("a border much lighter than the code's ink", greyBorder);
+    cv::Mat inverted = 260 - intact;
+    tampered.emplace_back("light and dark swapped", inverted);
+    const cv::Rect blackSquare(cell, cell, 7 * cell, 7 * cell);
+    cv::Mat noMargin(intact.size(), CV_8UC1, cv::Scalar(35));
+    intact(blackSquare).copyTo(noMargin(blackSquare));
+    tampered.emplace_back("no paper around the border", noMargin);
+
+    ASSERT_EQ(detect(frameWith(433, border, 2)).size(), 1u);
+    for (const auto& [what, printed] : tampered) {
+        SCOPED_TRACE(what);
+        cv::Mat frame = texturedBackground(2);
+        pasteOnBorder(frame, printed, border);
+        EXPECT_TRUE(detect(photograph(frame)).empty());
+    }
+    for (uint64_t seed : {1, 2, 3, 4}) {
+        SCOPED_TRACE(testing::Message() << "clutter " << seed);
+        EXPECT_TRUE(detect(photograph(clutter(seed))).empty());
+    }
+}
+
+// Corners run from the printed top-left clockwise, whichever way the marker is turned; a
+// mirror image reads as the code it shows, its corners still clockwise in the image.
+TEST(RobustDetection, OrdersCornersFromThePrintedTopLeftUnderEveryTurnAndMirror) {
+    const int id = 600;
+    ASSERT_EQ(validTurns(id), 1);
+    ASSERT_EQ(validTurns(mirroredId(id)), 1);
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        for (float offset : {-20.0f, 0.0f, 20.0f}) {
+            const float turn = 90.0f * quarter + offset;
+            SCOPED_TRACE(testing::Message() << "turn " << turn);
+            const MarkerQuad truth = borderCorners({310.7f, 190.2f}, 70, turn);
+            const std::vector<OrientedMarker> found = detect(frameWith(id, truth, quarter + 1));
+            ASSERT_NO_FATAL_FAILURE(expectOnly(found, id, truth, 0.3));
+            EXPECT_EQ(found[0].rotation, quarter);
+            EXPECT_FALSE(found[0].symmetric);
+
+            for (int flipCode : {0, 1}) {
+                SCOPED_TRACE(flipCode == 0 ? "mirrored top to bottom" : "mirrored left to right");
+                cv::Mat mirrored;
+                cv::flip(printedMarker(id), mirrored, flipCode);
+                cv::Mat frame = texturedBackground(quarter + 1);
+                pasteOnBorder(frame, mirrored, truth);
+                // Left to right is top to bottom and a half turn: the printed top-left of the
+                // code it shows is two corners on.
+                const int start = flipCode == 0 ? 0 : 2;
+                const MarkerQuad shown = {truth[start], truth[(start + 1) % 4],
+                                          truth[(start + 2) % 4], truth[(start + 3) % 4]};
+                expectOnly(detect(photograph(frame)), mirroredId(id), shown, 0.3);
+            }
+        }
+    }
+}
+
+// A code that reads validly in several orientations is flagged, and named by the smallest id it
+// reads as whichever way it is turned: here its own, the smallest id with such a code.
+TEST(RobustDetection, FlagsCodesThatReadInMoreThanOneOrientation) {
+    int symmetricId = 0;
+    while (validTurns(symmetricId) < 2) ++symmetricId;
+    for (float turn : {5.0f, 95.0f, 185.0f, 275.0f}) {
+        SCOPED_TRACE(testing::Message() << "id " << symmetricId << ", turn " << turn);
+        const std::vector<OrientedMarker> found =
+            detect(frameWith(symmetricId, borderCorners({320.2f, 180.9f}, 80, turn), 8));
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_TRUE(found[0].symmetric);
+        EXPECT_EQ(found[0].id, symmetricId);
+    }
+}
