@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <regex>
@@ -181,6 +182,47 @@ TEST_F(ArscanOnDemoVideo, AllAddsOnlyUnreadSquares) {
         }
     }
     EXPECT_GT(unread, 0) << "the outer edge of each marker's paper is a square with no code";
+}
+
+// With --robust every line is JSON with sub-pixel corners from each marker's printed top-left
+// corner, which the clip's ground truth lists in the same order.
+TEST_F(ArscanOnDemoVideo, RobustGivesEveryTrueMarkerWithSubPixelCornersInPrintedOrder) {
+    const auto truthFrames = readTruthCorners(truth());
+    const ToolResult scan = run(kArscan, {"--robust", video()});
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    std::istringstream lines(scan.out);
+    int frameNumber = 0;
+    for (std::string line; std::getline(lines, line); ++frameNumber) {
+        SCOPED_TRACE(line);
+        const nlohmann::ordered_json frame = nlohmann::ordered_json::parse(line);
+        EXPECT_EQ(frame["frame"], frameNumber);
+        std::map<int, int> timesSeen;
+        for (const auto& marker : frame["markers"]) {
+            std::vector<std::string> keys;
+            for (const auto& item : marker.items()) keys.push_back(item.key());
+            EXPECT_EQ(keys, (std::vector<std::string>{"id", "center", "corners", "rotation",
+                                                      "symmetric"}));
+            const int id = marker["id"];
+            ++timesSeen[id];
+            const auto truthMarker = truthFrames[frameNumber].find(id);
+            ASSERT_NE(truthMarker, truthFrames[frameNumber].end()) << "marker " << id;
+            cv::Point2d sum;
+            for (int k = 0; k < 4; ++k) {
+                const cv::Point2d corner(marker["corners"][k][0], marker["corners"][k][1]);
+                EXPECT_LE(cv::norm(corner - truthMarker->second[k]), 0.5) << "corner " << k;
+                sum += corner;
+            }
+            const cv::Point2d centre(marker["center"][0], marker["center"][1]);
+            EXPECT_LE(cv::norm(centre - sum / 4.0), 0.002);
+            EXPECT_GE(marker["rotation"], 0);
+            EXPECT_LE(marker["rotation"], 3);
+            EXPECT_EQ(marker["symmetric"], false) << "the clip's codes read one way only";
+        }
+        for (const auto& [id, corners] : truthFrames[frameNumber]) {
+            EXPECT_EQ(timesSeen[id], 1) << "marker " << id;
+        }
+    }
+    EXPECT_EQ(frameNumber, kFrames);
 }
 
 // A printed marker of the given side pasted onto a white 1280x720 page, its centre at centre.

@@ -26,9 +26,17 @@ struct ExpectedFrame {
     std::vector<std::string> centreLines;  // one per marker with an id, in detection order
 };
 
-ExpectedFrame expectFrame(const cv::Mat& frame) {
+ExpectedFrame expectFrame(const cv::Mat& frame, DetectionMode mode) {
     ExpectedFrame expected;
-    findMarkersInFrame(frame, expected.resized, expected.markers, expected.canonicalMarkers);
+    if (mode == DetectionMode::Specified) {
+        findMarkersInFrame(frame, expected.resized, expected.markers, expected.canonicalMarkers);
+    } else {
+        FrameDetection found;
+        findMarkersInFrame(frame, {mode}, found);
+        expected.resized = found.resized;
+        expected.markers = found.markers;
+        expected.canonicalMarkers = found.canonicalMarkers;
+    }
     for (const Marker& marker : expected.markers) {
         if (marker.id == -1) continue;
         expected.centreLines.push_back("markerCenter: " + std::to_string(marker.center.x) + " " +
@@ -63,7 +71,10 @@ class ViewerOnDemoClip : public testing::Test {
         dir_ = std::make_unique<TempDir>();
         ASSERT_TRUE(writeDemoClip(kFrames, video(), truth()));
         cv::imwrite(picture(), stripedPicture());
-        for (const cv::Mat& frame : readVideo(video())) frames_.push_back(expectFrame(frame));
+        for (const cv::Mat& frame : readVideo(video())) {
+            frames_.push_back(expectFrame(frame, DetectionMode::Specified));
+            robustFrames_.push_back(expectFrame(frame, DetectionMode::Robust));
+        }
         ASSERT_EQ(frames_.size(), size_t{kFrames});
     }
     static void TearDownTestSuite() { dir_.reset(); }
@@ -74,13 +85,14 @@ class ViewerOnDemoClip : public testing::Test {
 
     // Starts the viewer, waits until it has shown the last frame a while, grabs the window
     // and ends the viewer with Escape.
-    static cv::Mat runToTheEnd(const std::vector<std::string>& arguments, std::string& output) {
+    static cv::Mat runToTheEnd(const std::vector<std::string>& arguments, std::string& output,
+                               const std::vector<ExpectedFrame>& frames = frames_) {
         ViewerProcess viewer(arguments, kWorkDir);
         const unsigned long window = viewer.waitForWindow();
         EXPECT_NE(window, 0u);
-        const size_t linesPerLastPass = frames_.back().centreLines.size();
+        const size_t linesPerLastPass = frames.back().centreLines.size();
         size_t wanted = 0;
-        for (const auto& frame : frames_) wanted += frame.centreLines.size();
+        for (const auto& frame : frames) wanted += frame.centreLines.size();
         wanted += 3 * linesPerLastPass;
         for (int attempt = 0; attempt < 200 && lines(viewer.output()).size() < wanted; ++attempt)
             usleep(50000);
@@ -93,6 +105,7 @@ class ViewerOnDemoClip : public testing::Test {
 
     static inline std::unique_ptr<TempDir> dir_;
     static inline std::vector<ExpectedFrame> frames_;
+    static inline std::vector<ExpectedFrame> robustFrames_;
 };
 
 // Compares the window with the expected image outside the model boxes, and checks that the
@@ -115,25 +128,29 @@ void expectScreen(const cv::Mat& shot, const cv::Mat& expected, const ExpectedFr
     EXPECT_LE(cv::norm(difference, cv::NORM_INF), 2);
 }
 
+// One pass per frame while the clip lasts, then the last frame's lines again and again.
+void expectLinesPassByPass(const std::vector<std::string>& printed,
+                           const std::vector<ExpectedFrame>& frames) {
+    size_t line = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        for (const std::string& expected : frames[i].centreLines) {
+            ASSERT_LT(line, printed.size());
+            EXPECT_EQ(printed[line++], expected) << "frame " << i;
+        }
+    }
+    ASSERT_GT(printed.size(), line);
+    const auto& last = frames.back().centreLines;
+    for (size_t k = 0; line < printed.size(); ++line, ++k)
+        EXPECT_EQ(printed[line], last[k % last.size()]);
+}
+
 }  // namespace
 
 TEST_F(ViewerOnDemoClip, PrintsEachRecognisedCentreAndKeepsTheLastFrame) {
     std::string output;
     const cv::Mat shot = runToTheEnd({video(), picture()}, output);
     const std::vector<std::string> printed = lines(output);
-
-    // One pass per frame while the clip lasts, then the last frame's lines again and again.
-    size_t line = 0;
-    for (int i = 0; i < kFrames; ++i) {
-        for (const std::string& expected : frames_[i].centreLines) {
-            ASSERT_LT(line, printed.size());
-            EXPECT_EQ(printed[line++], expected) << "frame " << i;
-        }
-    }
-    ASSERT_GT(printed.size(), line);
-    const auto& last = frames_.back().centreLines;
-    for (size_t k = 0; line < printed.size(); ++line, ++k)
-        EXPECT_EQ(printed[line], last[k % last.size()]);
+    ASSERT_NO_FATAL_FAILURE(expectLinesPassByPass(printed, frames_));
 
     // The printed centres are where the markers really are.
     const auto trueCentres = readTruth(truth());
@@ -158,6 +175,19 @@ TEST_F(ViewerOnDemoClip, PrintsEachRecognisedCentreAndKeepsTheLastFrame) {
     cv::absdiff(composite, frames_.back().resized, pasted);
     cv::cvtColor(pasted, pasted, cv::COLOR_BGR2GRAY);
     EXPECT_GT(cv::countNonZero(pasted), 4 * 2000) << "the picture covers the markers";
+}
+
+// With --robust the models and the picture follow the robust readings, placed as always.
+TEST_F(ViewerOnDemoClip, RobustModeDrawsFromTheRobustReadings) {
+    std::string output;
+    const cv::Mat shot = runToTheEnd({"--robust", video(), picture()}, output, robustFrames_);
+    ASSERT_NO_FATAL_FAILURE(expectLinesPassByPass(lines(output), robustFrames_));
+    const ExpectedFrame& last = robustFrames_.back();
+    EXPECT_EQ(last.centreLines.size(), 4u) << "every marker of the last frame is read";
+    cv::Mat composite;
+    pastePictureOverMarkers(last.resized, stripedPicture(), last.markers, last.canonicalMarkers,
+                            composite);
+    expectScreen(shot, composite, last);
 }
 
 TEST_F(ViewerOnDemoClip, MissingPictureIsReportedAndLeavesModelsWithoutOverlay) {

@@ -31,8 +31,11 @@ bool writeDemoClip(int frames, const std::string& videoPath, const std::string& 
     return std::system(command.c_str()) == 0;
 }
 
-std::vector<std::map<int, cv::Point2d>> readTruth(const std::string& path) {
-    std::vector<std::map<int, cv::Point2d>> frames;
+namespace {
+
+// Every marker line of a ground-truth file: frame, id, four corners and centre.
+template <typename Visit>
+void forEachTruthLine(const std::string& path, Visit visit) {
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
@@ -40,14 +43,32 @@ std::vector<std::map<int, cv::Point2d>> readTruth(const std::string& path) {
         std::istringstream fields(line);
         size_t frame = 0;
         int id = 0;
-        double corners[8], cx = 0, cy = 0;
+        TrueCorners corners;
+        cv::Point2d centre;
         fields >> frame >> id;
-        for (double& c : corners) fields >> c;
-        fields >> cx >> cy;
-        if (!fields) continue;
-        if (frames.size() <= frame) frames.resize(frame + 1);
-        frames[frame][id] = {cx, cy};
+        for (cv::Point2d& corner : corners) fields >> corner.x >> corner.y;
+        fields >> centre.x >> centre.y;
+        if (fields) visit(frame, id, corners, centre);
     }
+}
+
+}  // namespace
+
+std::vector<std::map<int, cv::Point2d>> readTruth(const std::string& path) {
+    std::vector<std::map<int, cv::Point2d>> frames;
+    forEachTruthLine(path, [&](size_t frame, int id, const TrueCorners&, cv::Point2d centre) {
+        if (frames.size() <= frame) frames.resize(frame + 1);
+        frames[frame][id] = centre;
+    });
+    return frames;
+}
+
+std::vector<std::map<int, TrueCorners>> readTruthCorners(const std::string& path) {
+    std::vector<std::map<int, TrueCorners>> frames;
+    forEachTruthLine(path, [&](size_t frame, int id, const TrueCorners& corners, cv::Point2d) {
+        if (frames.size() <= frame) frames.resize(frame + 1);
+        frames[frame][id] = corners;
+    });
     return frames;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <opencv2/core.hpp>
@@ -35,6 +36,10 @@ bool writeDemoClip(int frames, const std::string& videoPath, const std::string& 
 
 // The demo clip's ground truth: the true border centre of each marker id, frame by frame.
 std::vector<std::map<int, cv::Point2d>> readTruth(const std::string& path);
+
+// The same for the border's outer corners, from the printed top-left corner clockwise.
+using TrueCorners = std::array<cv::Point2d, 4>;
+std::vector<std::map<int, TrueCorners>> readTruthCorners(const std::string& path);
 
 // Frames that differ from each other: a colour gradient with the frame number written large.
 std::vector<cv::Mat> numberedFrames(int count, cv::Size size);
