@@ -32,15 +32,9 @@ struct Reading {
     size_t order;
 };
 
-float meanSide(const Quad& q) {
-    float sum = 0.0f;
-    for (int k = 0; k < 4; ++k) sum += static_cast<float>(cv::norm(q[(k + 1) % 4] - q[k]));
-    return sum / 4.0f;
-}
-
 // square is in pixels of gray, which has sourceScale pixels per pixel of the searched frame.
 bool readMarker(const cv::Mat& gray, float sourceScale, Quad square, Reading& reading) {
-    const float cell = meanSide(square) / 7.0f;
+    const float cell = meanSideLength(square) / 7.0f;
     const float reach = std::clamp(kEdgeReachCells * cell, kMinEdgeReach * sourceScale,
                                    kMaxEdgeReach * sourceScale);
     if (!refineQuadEdges(gray, reach, square)) return false;
@@ -51,7 +45,7 @@ bool readMarker(const cv::Mat& gray, float sourceScale, Quad square, Reading& re
     if (!readVerifiedCode(cells, code)) return false;
     if (!orientMarker(code.bitGrid, square, reading.marker)) return false;
     reading.clearance = code.clearance;
-    reading.side = meanSide(square);
+    reading.side = meanSideLength(square);
     return true;
 }
 

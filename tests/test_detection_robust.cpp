@@ -77,8 +77,9 @@ TEST(RobustDetection, ReadsMarkersFromSixteenPixelsUpWithSubPixelCornersInPrinte
             const MarkerQuad truth = borderCorners({320.3f, 180.6f}, size.side, turn);
             const std::vector<OrientedMarker> found = detect(frameWith(id, truth, id));
             ASSERT_NO_FATAL_FAILURE(expectOnly(found, id, truth, size.maxCornerError));
-            if (validTurns(id) == 1)
+            if (validTurns(id) == 1) {
                 EXPECT_EQ(found[0].rotation, static_cast<int>(std::lround(turn / 90.0)) % 4);
+            }
         }
     }
 }

@@ -32,10 +32,10 @@ bool isOrientableMarker(int id) {
     return true;
 }
 
-MarkerQuad printedEdgeAroundBorder(const MarkerQuad& border) {
+MarkerQuad printedEdgeAroundBorder(const MarkerQuad& border, double inset) {
     // In fractions of the image side, from the image's top-left corner.
-    constexpr float in = static_cast<float>(kBorderInsetFraction);
-    constexpr float out = 1.0f - in;
+    const float in = static_cast<float>(inset);
+    const float out = 1.0f - in;
     const MarkerQuad borderInImage = {{{in, in}, {out, in}, {out, out}, {in, out}}};
     const std::vector<cv::Point2f> imageCorners = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     const cv::Mat imageToFrame = cv::getPerspectiveTransform(borderInImage.data(), border.data());

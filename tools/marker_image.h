@@ -4,6 +4,7 @@
 #include <opencv2/core.hpp>
 
 #include "bit_grid.h"
+#include "quad.h"
 
 // A printed marker is a square of cells: the code, a black border around it, and a band of
 // white paper around the border so that the border stands out from whatever lies behind it.
@@ -25,12 +26,13 @@ bool isOrientableMarker(int id);
 
 // Four corners of a square as it appears in a frame, in the order of the marker image's
 // top-left, top-right, bottom-right and bottom-left corners; pixel centres at whole coordinates.
-using MarkerQuad = std::array<cv::Point2f, 4>;
+using MarkerQuad = Quad;
 
 // Where the outer edge of the printed image (white margin included) lies when the outer
 // corners of its black border appear at border: the view of the border square, carried on
-// out to the image's own corners.
-MarkerQuad printedEdgeAroundBorder(const MarkerQuad& border);
+// out to the image's own corners. inset is how far in the border lies, as a fraction of the
+// image side (another kind of printed square may have its own).
+MarkerQuad printedEdgeAroundBorder(const MarkerQuad& border, double inset = kBorderInsetFraction);
 
 // Lays printed (a marker image, grey or colour like frame) over frame so that its outer edge
 // lands on outerEdge.

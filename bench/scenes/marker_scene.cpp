@@ -44,7 +44,7 @@ int drawId(cv::RNG& rng, const std::vector<PlacedMarker>& taken) {
 // The room a print needs: its paper, with our margin (the widest of the prints laid), and
 // a little clearance.
 std::vector<cv::Point2f> room(const MarkerQuad& border) {
-    const MarkerQuad edge = printEdgeAroundBorder(border, kBorderInsetFraction);
+    const MarkerQuad edge = printedEdgeAroundBorder(border);
     cv::Point2f centre(0, 0);
     for (const cv::Point2f& p : edge) centre += p / 4.0f;
     std::vector<cv::Point2f> grown;
@@ -139,7 +139,7 @@ std::vector<TrueMarker> sceneTruth(const ScenePlan& plan) {
             t.corners[k] = toProcessingFrame(marker.border[k], plan.size);
             t.centre += t.corners[k] / 4.0f;
         }
-        t.side = meanSide(t.corners);
+        t.side = meanSideLength(t.corners);
         truth.push_back(t);
     }
     return truth;

@@ -48,7 +48,7 @@ PrintedSquare printedMarker(int id) {
 void pastePrint(cv::Mat& scene, const PrintedSquare& print, const PrintLook& look,
                 const MarkerQuad& border) {
     CV_Assert(scene.type() == CV_32FC3 && print.image.type() == CV_8UC1);
-    const MarkerQuad edge = printEdgeAroundBorder(border, print.inset);
+    const MarkerQuad edge = printedEdgeAroundBorder(border, print.inset);
     std::vector<cv::Point2f> corners(edge.begin(), edge.end());
     // One pixel of slack for the anti-aliased rim.
     const cv::Rect box =

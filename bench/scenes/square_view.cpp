@@ -58,24 +58,8 @@ MarkerQuad viewSquare(cv::Size frameSize, const SquareView& view) {
     double depth = focal / view.side;
     MarkerQuad quad = project(frameSize, rotation, depth * ray);
     for (int i = 0; i < 6; ++i) {
-        depth *= meanSide(quad) / view.side;
+        depth *= meanSideLength(quad) / view.side;
         quad = project(frameSize, rotation, depth * ray);
     }
     return quad;
-}
-
-MarkerQuad printEdgeAroundBorder(const MarkerQuad& border, double inset) {
-    const float in = static_cast<float>(inset), out = 1.0f - in;
-    const MarkerQuad borderInPrint = {{{in, in}, {out, in}, {out, out}, {in, out}}};
-    const std::vector<cv::Point2f> printCorners = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    const cv::Mat printToFrame = cv::getPerspectiveTransform(borderInPrint.data(), border.data());
-    std::vector<cv::Point2f> edge;
-    cv::perspectiveTransform(printCorners, edge, printToFrame);
-    return {edge[0], edge[1], edge[2], edge[3]};
-}
-
-double meanSide(const MarkerQuad& quad) {
-    double sum = 0.0;
-    for (int k = 0; k < 4; ++k) sum += cv::norm(quad[(k + 1) % 4] - quad[k]);
-    return sum / 4.0;
 }

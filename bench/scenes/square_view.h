@@ -16,11 +16,3 @@ struct SquareView {
 
 // The square's corners as seen in a frame of the given size, from its own top-left clockwise.
 MarkerQuad viewSquare(cv::Size frameSize, const SquareView& view);
-
-// Where the outer edge of a square print lies when its black square, whose outer edge is inset
-// by inset of the print's side from each edge, is seen at border (printedEdgeAroundBorder for
-// prints of any inset).
-MarkerQuad printEdgeAroundBorder(const MarkerQuad& border, double inset);
-
-// Mean of the four side lengths.
-double meanSide(const MarkerQuad& quad);

@@ -78,12 +78,10 @@ MarkerQuad borderCorners(cv::Point2f centre, float side, float turnDegrees, floa
 
 void pasteOnBorder(cv::Mat& frame, const cv::Mat& printed, const MarkerQuad& border) {
     const MarkerQuad edge = printedEdgeAroundBorder(border);
-    double side = 0.0;
-    for (int k = 0; k < 4; ++k) side += cv::norm(edge[(k + 1) % 4] - edge[k]) / 4.0;
     // A camera pixel takes in all the print it sees, so an edge between two pixels gives a
     // grey between ink and paper; the warp samples single points, so the print is first
     // smoothed over the patch that one frame pixel covers.
-    const double shrink = printed.cols / side;
+    const double shrink = printed.cols / meanSideLength(edge);
     cv::Mat smoothed = printed;
     if (shrink > 1.0) cv::GaussianBlur(printed, smoothed, cv::Size(), kPixelFootprint * shrink);
     pasteMarker(frame, smoothed, edge);
