@@ -31,16 +31,55 @@ void findMarkersRobust(const cv::Mat& frame, FrameDetection& result) {
     }
 }
 
+// The pose of the same marker in the frame before, if it had one: the same id, nearest.
+const MarkerPose* previousPose(const OrientedMarker& marker,
+                               const std::vector<OrientedMarker>& previousMarkers,
+                               const std::vector<std::optional<MarkerPose>>& previousPoses) {
+    const MarkerPose* nearest = nullptr;
+    double nearestDistance = 0.0;
+    for (size_t i = 0; i < previousMarkers.size(); ++i) {
+        if (previousMarkers[i].id != marker.id || !previousPoses[i]) continue;
+        const double distance = cv::norm(previousMarkers[i].center() - marker.center());
+        if (!nearest || distance < nearestDistance)
+            nearest = &*previousPoses[i], nearestDistance = distance;
+    }
+    return nearest;
+}
+
+void estimatePoses(const DetectionOptions& options,
+                   const std::vector<OrientedMarker>& previousMarkers,
+                   const std::vector<std::optional<MarkerPose>>& previousPoses,
+                   FrameDetection& result) {
+    const CameraModel camera = cameraForFrame(options, result.resized.size());
+    for (const OrientedMarker& marker : result.oriented) {
+        MarkerPose pose;
+        const MarkerPose* previous = previousPose(marker, previousMarkers, previousPoses);
+        if (estimateMarkerPose(marker.corners, camera, options.markerSide, previous, pose)) {
+            result.poses.emplace_back(pose);
+        } else {
+            result.poses.emplace_back();
+        }
+    }
+}
+
 }  // namespace
+
+CameraModel cameraForFrame(const DetectionOptions& options, cv::Size frameSize) {
+    return options.camera ? scaledCamera(*options.camera, frameSize) : guessedCamera(frameSize);
+}
 
 void findMarkersInFrame(const cv::Mat& frame, const DetectionOptions& options,
                         FrameDetection& result) {
+    const std::vector<OrientedMarker> previousMarkers = std::move(result.oriented);
+    const std::vector<std::optional<MarkerPose>> previousPoses = std::move(result.poses);
     result.markers.clear();
     result.canonicalMarkers.clear();
     result.oriented.clear();
-    if (options.mode == DetectionMode::Robust) {
-        findMarkersRobust(frame, result);
+    result.poses.clear();
+    if (options.mode == DetectionMode::Specified && !options.pose) {
+        findMarkersInFrame(frame, result.resized, result.markers, result.canonicalMarkers);
         return;
     }
-    findMarkersInFrame(frame, result.resized, result.markers, result.canonicalMarkers);
+    findMarkersRobust(frame, result);
+    if (options.pose) estimatePoses(options, previousMarkers, previousPoses, result);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <opencv2/core.hpp>
+#include <optional>
 #include <vector>
 
+#include "camera_model.h"
 #include "marker.h"
+#include "marker_pose.h"
 #include "oriented_marker.h"
 
 // The viewer's per-frame processing up to the markers: the captured frame scaled to the
@@ -18,19 +21,34 @@ enum class DetectionMode {
 };
 
 struct DetectionOptions {
-    DetectionMode mode = DetectionMode::Specified;
+    DetectionOptions(DetectionMode mode = DetectionMode::Specified) : mode(mode) {}
+
+    DetectionMode mode;
+    // Also each robust marker's pose (the robust mode's corners are what it is measured from).
+    bool pose = false;
+    // The camera's intrinsics, for images of any size; without them, a guess from the frame.
+    std::optional<CameraModel> camera;
+    // The black square's side, in the unit the poses are given in.
+    double markerSide = 1.0;
 };
 
 // What the per-frame step finds in one frame. markers and canonicalMarkers pair up entry by
-// entry; in robust mode oriented holds the reading each entry of markers was made from.
+// entry; in robust mode oriented holds the reading each entry of markers was made from, and
+// with poses, poses the pose of each (none where the corners admit none).
 struct FrameDetection {
     cv::Mat resized;
     std::vector<Marker> markers;
     std::vector<cv::Mat> canonicalMarkers;
     std::vector<OrientedMarker> oriented;
+    std::vector<std::optional<MarkerPose>> poses;
 };
+
+// The camera the poses of a frame of the given (processing) size are measured with.
+CameraModel cameraForFrame(const DetectionOptions& options, cv::Size frameSize);
 
 // The per-frame step in the chosen mode. The robust mode searches the source at its own
 // resolution when it is wider than the processing frame and reports in processing-frame pixels.
+// Poses follow each marker from one call to the next on the same result, so a video's frames
+// should go through one FrameDetection in order.
 void findMarkersInFrame(const cv::Mat& frame, const DetectionOptions& options,
                         FrameDetection& result);

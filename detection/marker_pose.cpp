@@ -1,0 +1,78 @@
+#include "marker_pose.h"
+
+#include <algorithm>
+#include <cmath>
+#include <opencv2/calib3d.hpp>
+#include <vector>
+
+namespace {
+
+// Two solutions whose errors are within this ratio are too close to tell apart by the
+// corners alone.
+constexpr double kAmbiguousErrorRatio = 2.0;
+// Below this (pixels) the better solution's error says nothing either way: it is noise.
+constexpr double kErrorFloor = 0.1;
+
+std::vector<cv::Point3d> markerCorners(double side) {
+    const double h = side / 2.0;
+    return {{-h, h, 0.0}, {h, h, 0.0}, {h, -h, 0.0}, {-h, -h, 0.0}};
+}
+
+double reprojectionError(const std::vector<cv::Point3d>& object,
+                         const std::vector<cv::Point2d>& image, const CameraModel& camera,
+                         const MarkerPose& pose) {
+    std::vector<cv::Point2d> projected;
+    cv::projectPoints(object, pose.rvec, pose.tvec, camera.cameraMatrix, camera.distortion,
+                      projected);
+    double sum = 0.0;
+    for (size_t k = 0; k < image.size(); ++k) {
+        const cv::Point2d d = projected[k] - image[k];
+        sum += d.dot(d);
+    }
+    return std::sqrt(sum / image.size());
+}
+
+// The angle between two rotations, in radians.
+double rotationDistance(const cv::Vec3d& a, const cv::Vec3d& b) {
+    cv::Matx33d ra, rb;
+    cv::Rodrigues(a, ra);
+    cv::Rodrigues(b, rb);
+    cv::Vec3d between;
+    cv::Rodrigues(ra.t() * rb, between);
+    return cv::norm(between);
+}
+
+}  // namespace
+
+bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double markerSide,
+                        const MarkerPose* previous, MarkerPose& pose) {
+    const std::vector<cv::Point3d> object = markerCorners(markerSide);
+    const std::vector<cv::Point2d> image(corners.begin(), corners.end());
+    std::vector<MarkerPose> solutions;
+    try {
+        std::vector<cv::Mat> rvecs, tvecs;
+        cv::solvePnPGeneric(object, image, camera.cameraMatrix, camera.distortion, rvecs, tvecs,
+                            false, cv::SOLVEPNP_IPPE_SQUARE);
+        for (size_t i = 0; i < rvecs.size(); ++i) {
+            cv::solvePnPRefineLM(object, image, camera.cameraMatrix, camera.distortion, rvecs[i],
+                                 tvecs[i]);
+            MarkerPose solution{cv::Vec3d(rvecs[i]), cv::Vec3d(tvecs[i]), 0.0};
+            solution.error = reprojectionError(object, image, camera, solution);
+            if (std::isfinite(solution.error) && solution.tvec[2] > 0)
+                solutions.push_back(solution);
+        }
+    } catch (const cv::Exception&) {
+        return false;  // corners the solver cannot take, such as coincident or infinite ones
+    }
+    if (solutions.empty()) return false;
+    std::sort(solutions.begin(), solutions.end(),
+              [](const MarkerPose& a, const MarkerPose& b) { return a.error < b.error; });
+    pose = solutions[0];
+    if (previous && solutions.size() > 1 &&
+        solutions[1].error <= kAmbiguousErrorRatio * std::max(solutions[0].error, kErrorFloor) &&
+        rotationDistance(solutions[1].rvec, previous->rvec) <
+            rotationDistance(solutions[0].rvec, previous->rvec)) {
+        pose = solutions[1];
+    }
+    return true;
+}

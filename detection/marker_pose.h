@@ -1,0 +1,29 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include "camera_model.h"
+#include "quad.h"
+
+// Where a marker is: the rotation (Rodrigues vector) and translation that carry points of the
+// marker's frame into the camera's, and how far (RMS, pixels) its corners then reproject from
+// the detected ones.
+//
+// The camera frame is OpenCV's: x to the right of the image, y down, z forward along the view.
+// The marker frame has its origin at the centre of the black square, x toward the printed
+// right edge, y toward the printed top edge and z out of the printed face, toward whoever reads
+// it. Lengths are in the unit of the black square's side, which is markerSide long.
+struct MarkerPose {
+    cv::Vec3d rvec, tvec;
+    double error = 0.0;
+};
+
+// The pose of a marker from its corners (printed top-left first, clockwise, in pixels of the
+// camera's image). A square seen from afar fits two mirror-image tilts about equally well: both
+// are found (OpenCV's planar-square solution) and refined (Levenberg-Marquardt on the
+// reprojection error); the one with the smaller error wins, unless the two are nearly as good
+// and previous (the same marker's pose in the frame before) is given, in which case the one
+// whose rotation is nearer to it wins, so that a model drawn on the marker does not flip.
+// False when the corners admit no pose (a degenerate or non-finite quadrilateral).
+bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double markerSide,
+                        const MarkerPose* previous, MarkerPose& pose);
