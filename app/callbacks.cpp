@@ -18,6 +18,7 @@ void initGraphics() {
     ilutInit();
     sceneRenderer.init();
     loadScene("bunny.3DS", sceneRenderer.scene);
+    modelBounds = sceneBounds(sceneRenderer.scene);
     // The texture loader leaves fixed-function texturing on, which would tint the frame that
     // glDrawPixels draws with the last texture loaded; the shaders do their own texturing.
     glDisable(GL_TEXTURE_2D);

@@ -7,3 +7,5 @@ cv::Mat shownFrame;
 std::vector<Marker> detectedMarkers;
 bool overlayEnabled = false;
 DetectionOptions detectionOptions;
+FrameDetection lastDetection;
+SceneBounds modelBounds;

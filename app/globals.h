@@ -6,6 +6,7 @@
 
 #include "frame_detection.h"
 #include "marker.h"
+#include "scene_bounds.h"
 #include "scene_renderer.h"
 
 // State that lives for the whole run; constructed before main in this order.
@@ -20,3 +21,7 @@ extern std::vector<Marker> detectedMarkers;
 extern bool overlayEnabled;
 // How markers are found, as the command line chose.
 extern DetectionOptions detectionOptions;
+// Everything found in the last frame read; poses are followed from one frame to the next.
+extern FrameDetection lastDetection;
+// The extent of the loaded model, which sets its size on a marker's pose.
+extern SceneBounds modelBounds;

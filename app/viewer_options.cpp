@@ -7,7 +7,9 @@ namespace {
 const char kDescription[] =
     "Shows the video (VIDEO, or the camera with index 1 without it) with a 3D model standing\n"
     "on every recognised marker; with PICTURE, the picture is pasted over every marker too.\n"
-    "Escape ends it. The windowing library's own options (such as -display) are accepted.";
+    "Escape ends it. The windowing library's own options (such as -display) are accepted.\n"
+    "With --pose, each model stands on its marker in 3D, turned and sized with it, seen through\n"
+    "the camera of --camera-file (or a guess: focal length equal to the frame's width).";
 
 }  // namespace
 

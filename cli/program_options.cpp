@@ -1,12 +1,54 @@
 #include "program_options.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <opencv2/core/utils/logger.hpp>
+
+namespace {
+
+// Accepts a finite number above zero.
+std::string positiveNumber(const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    const bool ok = end != text.c_str() && *end == '\0' && value > 0 && std::isfinite(value);
+    return ok ? std::string() : "needs a positive number, not " + text;
+}
+
+}  // namespace
+
+void silenceLibraryWarnings() {
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+    setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", 0);  // the decoder's own quiet level
+}
 
 void addDetectionOptions(CLI::App& app, DetectionOptions& options) {
     app.add_flag_function(
         "--robust", [&options](std::int64_t) { options.mode = DetectionMode::Robust; },
         "Find small, distant and steep markers too, refuse whatever is not clearly a marker, "
         "and give sub-pixel corners from each marker's printed top-left corner");
+    app.add_flag_function(
+        "--pose",
+        [&options](std::int64_t) {
+            options.mode = DetectionMode::Robust;
+            options.pose = true;
+        },
+        "Also each marker's pose in the camera's frame (implies --robust)");
+    app.add_option_function<std::string>(
+           "--camera-file",
+           [&options](const std::string& path) {
+               CameraModel camera;
+               std::string problem;
+               if (!readCameraFile(path, camera, problem)) throw CLI::ValidationError(problem);
+               options.camera = camera;
+           },
+           "The camera's intrinsics, as arcalibrate or OpenCV's calibration sample writes them "
+           "(without it the poses use a guess: focal length equal to the image width)")
+        ->type_name("FILE");
+    app.add_option("--marker-side", options.markerSide,
+                   "Side of a marker's black square, in the unit poses are given in (default 1)")
+        ->check(positiveNumber, "LENGTH > 0")
+        ->type_name("LENGTH");
 }
 
 int refuseUsage(const CLI::App& app, const std::string& problem) {
@@ -15,6 +57,7 @@ int refuseUsage(const CLI::App& app, const std::string& problem) {
 }
 
 int parseProgramOptions(CLI::App& app, int argc, char** argv) {
+    silenceLibraryWarnings();
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -9,8 +9,14 @@
 // The options that choose how markers are detected; the viewer and the scanner take the same.
 void addDetectionOptions(CLI::App& app, DetectionOptions& options);
 
-// Parses argv: --help or -h prints the usage on standard output and ends with status 0; an
-// unknown option or a bad value is one line on standard error naming it, status 2. Returns the
+// The program says in one line of its own what it cannot read; the image and video libraries'
+// warnings and errors about the same input would only bury that line. A level the user set for
+// the video decoder is kept.
+void silenceLibraryWarnings();
+
+// Parses argv (after silencing the libraries' warnings, which a camera file read while parsing
+// would otherwise give): --help or -h prints the usage on standard output and ends with status 0;
+// an unknown option or a bad value is one line on standard error naming it, status 2. Returns the
 // status to end with, or -1 to go on.
 int parseProgramOptions(CLI::App& app, int argc, char** argv);
 

@@ -60,8 +60,8 @@ bool readCameraFile(const std::string& path, CameraModel& camera, std::string& p
         distortion.reshape(1, 1).convertTo(camera.distortion, CV_64F);
         camera.cameraMatrix = cv::Matx33d(matrix);
         camera.imageSize = {width, height};
-    } catch (const cv::Exception& error) {
-        problem = path + " is not a camera file: " + error.msg;
+    } catch (const cv::Exception&) {
+        problem = path + " is not a camera file";
         return false;
     }
     if (!makesACamera(camera)) {

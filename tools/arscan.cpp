@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
-#include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
 #include <string>
@@ -30,7 +29,14 @@ const char kDescription[] =
     "With --robust, center and corners are sub-pixel (decimals), the corners start at the\n"
     "marker's printed top-left corner, and each marker also has \"rotation\" (quarter turns\n"
     "clockwise from upright, 0 to 3) and \"symmetric\" (true when its code reads as a valid code\n"
-    "in more than one orientation).";
+    "in more than one orientation).\n"
+    "With --pose (which implies --robust), each marker also has\n"
+    "  \"pose\":{\"rvec\":[x,y,z],\"tvec\":[x,y,z],\"error\":e}\n"
+    "the rotation (Rodrigues vector) and translation that carry the marker's frame into the\n"
+    "camera's, and the RMS reprojection error in pixels. Camera frame: x right, y down, z\n"
+    "forward. Marker frame: origin at the black square's centre, x toward its printed right\n"
+    "edge, y toward its printed top edge, z out of its face; lengths in the unit of\n"
+    "--marker-side.";
 
 struct Options {
     bool all = false;
@@ -45,10 +51,24 @@ bool isCameraIndex(const std::string& input) {
 
 Json point(const cv::Point& p) { return Json::array({p.x, p.y}); }
 
-// Sub-pixel coordinates to a thousandth of a pixel: finer than any detection is accurate, and
-// short to print.
-double rounded(float value) { return std::round(static_cast<double>(value) * 1000.0) / 1000.0; }
-Json point(const cv::Point2f& p) { return Json::array({rounded(p.x), rounded(p.y)}); }
+// Decimals cut to what they can be trusted to, so that lines stay short: a division by a power
+// of ten gives the double nearest the decimal, which prints as that decimal.
+double rounded(double value, double scale) { return std::round(value * scale) / scale; }
+constexpr double kPixelScale = 1e3, kPoseScale = 1e6;
+Json point(const cv::Point2f& p) {
+    return Json::array({rounded(p.x, kPixelScale), rounded(p.y, kPixelScale)});
+}
+Json vector3(const cv::Vec3d& v) {
+    return Json::array(
+        {rounded(v[0], kPoseScale), rounded(v[1], kPoseScale), rounded(v[2], kPoseScale)});
+}
+
+Json poseEntry(const std::optional<MarkerPose>& pose) {
+    if (!pose) return nullptr;
+    return {{"rvec", vector3(pose->rvec)},
+            {"tvec", vector3(pose->tvec)},
+            {"error", rounded(pose->error, kPixelScale)}};
+}
 
 Json markerEntry(const Marker& marker) {
     Json corners = Json::array();
@@ -74,8 +94,11 @@ class FrameScanner {
         findMarkersInFrame(frame, options_.detection, found_);
         Json markers = Json::array();
         if (options_.detection.mode == DetectionMode::Robust) {
-            for (const OrientedMarker& marker : found_.oriented)
-                markers.push_back(orientedEntry(marker));
+            for (size_t i = 0; i < found_.oriented.size(); ++i) {
+                Json entry = orientedEntry(found_.oriented[i]);
+                if (options_.detection.pose) entry["pose"] = poseEntry(found_.poses[i]);
+                markers.push_back(entry);
+            }
         } else {
             for (const Marker& marker : found_.markers) {
                 if (marker.id != -1 || options_.all) markers.push_back(markerEntry(marker));
@@ -108,14 +131,6 @@ bool scanVideo(cv::VideoCapture& capture, FrameScanner& scanner) {
     return read > 0;
 }
 
-// arscan says in one line of its own which input it cannot read; the image and video
-// libraries' warnings about the same input would only bury that line. A level the user set
-// for the video decoder is kept.
-void silenceLibraryWarnings() {
-    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
-    setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", 0);  // the decoder's own quiet level
-}
-
 bool scanInput(const std::string& input, FrameScanner& scanner) {
     if (isCameraIndex(input)) {
         cv::VideoCapture camera(std::stoi(input));
@@ -145,7 +160,6 @@ int main(int argc, char** argv) {
     if (const int status = parseProgramOptions(app, argc, argv); status >= 0) return status;
     if (options.inputs.empty()) return refuseUsage(app, "no INPUT given");
 
-    silenceLibraryWarnings();
     FrameScanner scanner(options);
     for (const std::string& input : options.inputs) {
         if (!scanInput(input, scanner)) {

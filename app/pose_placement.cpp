@@ -1,0 +1,62 @@
+#include <GL/glew.h>
+
+#include "pose_placement.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <glm/gtc/matrix_transform.hpp>
+#include <opencv2/calib3d.hpp>
+
+glm::mat4 cameraProjection(const CameraModel& camera, cv::Size frameSize,
+                           const FrameViewport& viewport, double markerSide) {
+    const cv::Matx33d& K = camera.cameraMatrix;
+    const double ww = viewport.window.width, wh = viewport.window.height, s = viewport.scale;
+    // Window position of the frame point (u, v): x = ox + s(u + 1/2), y = oy + s(H - v - 1/2).
+    const double left = viewport.origin.x + s * (K(0, 2) + 0.5);
+    const double bottom = viewport.origin.y + s * (frameSize.height - 0.5 - K(1, 2));
+    const double n = kNearPlaneSides * markerSide, f = kFarPlaneSides * markerSide;
+    glm::mat4 P(0.0f);  // column-major: P[column][row]
+    P[0][0] = static_cast<float>(2.0 * s * K(0, 0) / ww);
+    P[1][0] = static_cast<float>(-2.0 * s * K(0, 1) / ww);
+    P[2][0] = static_cast<float>(1.0 - 2.0 * left / ww);
+    P[1][1] = static_cast<float>(2.0 * s * K(1, 1) / wh);
+    P[2][1] = static_cast<float>(1.0 - 2.0 * bottom / wh);
+    P[2][2] = static_cast<float>(-(f + n) / (f - n));
+    P[3][2] = static_cast<float>(-2.0 * f * n / (f - n));
+    P[2][3] = -1.0f;
+    return P;
+}
+
+glm::mat4 modelOnMarker(const MarkerPose& pose, double markerSide, const SceneBounds& model) {
+    cv::Matx33d R;
+    cv::Rodrigues(pose.rvec, R);
+    // Marker frame to the GL eye: the pose into OpenCV's camera frame, then y and z turned over.
+    glm::mat4 markerToEye(1.0f);
+    for (int row = 0; row < 3; ++row) {
+        const float sign = row == 0 ? 1.0f : -1.0f;
+        for (int col = 0; col < 3; ++col)
+            markerToEye[col][row] = sign * static_cast<float>(R(row, col));
+        markerToEye[3][row] = sign * static_cast<float>(pose.tvec[row]);
+    }
+    const glm::vec3 size = model.max - model.min;
+    const float footprint = std::max(size.x, size.y);
+    const float scale = footprint > 0.0f ? static_cast<float>(markerSide) / footprint : 1.0f;
+    const glm::vec3 base(0.5f * (model.min.x + model.max.x), 0.5f * (model.min.y + model.max.y),
+                         model.min.z);
+    const glm::mat4 identity(1.0f);
+    // Facing -y becomes facing +y, the printed top edge.
+    const glm::mat4 turn = glm::rotate(identity, glm::pi<float>(), glm::vec3(0, 0, 1));
+    return markerToEye * turn * glm::scale(identity, glm::vec3(scale)) *
+           glm::translate(identity, -base);
+}
+
+void placeModelsOnPoses(const std::vector<Marker>& markers,
+                        const std::vector<std::optional<MarkerPose>>& poses,
+                        const glm::mat4& projection, double markerSide, const SceneBounds& model,
+                        SceneRenderer& renderer) {
+    for (size_t i = 0; i < markers.size() && i < poses.size(); ++i) {
+        if (!poses[i]) continue;
+        std::printf("markerCenter: %i %i\n", markers[i].center.x, markers[i].center.y);
+        renderer.draw(modelOnMarker(*poses[i], markerSide, model), projection);
+    }
+}

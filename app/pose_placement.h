@@ -1,0 +1,38 @@
+#pragma once
+
+#include <glm/mat4x4.hpp>
+#include <optional>
+#include <vector>
+
+#include "camera_model.h"
+#include "frame_viewport.h"
+#include "marker.h"
+#include "marker_pose.h"
+#include "scene_bounds.h"
+#include "scene_renderer.h"
+
+// Models drawn in 3D on their markers' poses: the camera's own projection, each model standing
+// on its marker's plane.
+
+// Depth range of the view, in marker sides: nothing nearer than a twentieth of a side or
+// farther than a thousand sides is drawn.
+constexpr double kNearPlaneSides = 0.05;
+constexpr double kFarPlaneSides = 1000.0;
+
+// The projection that puts a point of the camera's frame (OpenCV's: x right, y down, z
+// forward; the GL eye looks down -z with y up, so y and z are turned over) on the window pixel
+// where the frame shows that point. camera is the camera of the frame as drawn (frameSize).
+glm::mat4 cameraProjection(const CameraModel& camera, cv::Size frameSize,
+                           const FrameViewport& viewport, double markerSide);
+
+// The model matrix for a model (modelled z-up, standing on z = 0, facing -y, as the scene's
+// bounds show it) on a marker at pose: its footprint centred on the marker and scaled to span
+// the marker's side, its base on the marker's plane, up along the marker's z, facing the
+// printed top edge.
+glm::mat4 modelOnMarker(const MarkerPose& pose, double markerSide, const SceneBounds& model);
+
+// Draws the model on every marker with a pose and prints each such marker's centre.
+void placeModelsOnPoses(const std::vector<Marker>& markers,
+                        const std::vector<std::optional<MarkerPose>>& poses,
+                        const glm::mat4& projection, double markerSide, const SceneBounds& model,
+                        SceneRenderer& renderer);
