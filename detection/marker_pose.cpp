@@ -12,6 +12,8 @@ namespace {
 constexpr double kAmbiguousErrorRatio = 2.0;
 // Below this (pixels) the better solution's error says nothing either way: it is noise.
 constexpr double kErrorFloor = 0.1;
+// A best fit worse than this (pixels) means the planar-square solution failed.
+constexpr double kFallbackError = 1.0;
 
 std::vector<cv::Point3d> markerCorners(double side) {
     const double h = side / 2.0;
@@ -49,11 +51,12 @@ bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double m
     const std::vector<cv::Point3d> object = markerCorners(markerSide);
     const std::vector<cv::Point2d> image(corners.begin(), corners.end());
     std::vector<MarkerPose> solutions;
-    try {
+    const auto solve = [&](cv::SolvePnPMethod method) {
         std::vector<cv::Mat> rvecs, tvecs;
         cv::solvePnPGeneric(object, image, camera.cameraMatrix, camera.distortion, rvecs, tvecs,
-                            false, cv::SOLVEPNP_IPPE_SQUARE);
+                            false, method);
         for (size_t i = 0; i < rvecs.size(); ++i) {
+            if (!cv::checkRange(rvecs[i]) || !cv::checkRange(tvecs[i])) continue;
             cv::solvePnPRefineLM(object, image, camera.cameraMatrix, camera.distortion, rvecs[i],
                                  tvecs[i]);
             MarkerPose solution{cv::Vec3d(rvecs[i]), cv::Vec3d(tvecs[i]), 0.0};
@@ -61,12 +64,18 @@ bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double m
             if (std::isfinite(solution.error) && solution.tvec[2] > 0)
                 solutions.push_back(solution);
         }
+        std::sort(solutions.begin(), solutions.end(),
+                  [](const MarkerPose& a, const MarkerPose& b) { return a.error < b.error; });
+    };
+    try {
+        solve(cv::SOLVEPNP_IPPE_SQUARE);
+        // The planar-square solution breaks down for a square seen exactly face on, where its
+        // two tilts merge; the general solver takes over there.
+        if (solutions.empty() || solutions[0].error > kFallbackError) solve(cv::SOLVEPNP_SQPNP);
     } catch (const cv::Exception&) {
-        return false;  // corners the solver cannot take, such as coincident or infinite ones
+        return false;  // corners the solvers cannot take, such as coincident or infinite ones
     }
     if (solutions.empty()) return false;
-    std::sort(solutions.begin(), solutions.end(),
-              [](const MarkerPose& a, const MarkerPose& b) { return a.error < b.error; });
     pose = solutions[0];
     if (previous && solutions.size() > 1 &&
         solutions[1].error <= kAmbiguousErrorRatio * std::max(solutions[0].error, kErrorFloor) &&

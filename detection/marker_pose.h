@@ -23,7 +23,9 @@ struct MarkerPose {
 // are found (OpenCV's planar-square solution) and refined (Levenberg-Marquardt on the
 // reprojection error); the one with the smaller error wins, unless the two are nearly as good
 // and previous (the same marker's pose in the frame before) is given, in which case the one
-// whose rotation is nearer to it wins, so that a model drawn on the marker does not flip.
+// whose rotation is nearer to it wins, so that a model drawn on the marker does not flip. (A
+// square seen exactly face on, where the planar-square solution breaks down, goes to OpenCV's
+// general solver instead.)
 // False when the corners admit no pose (a degenerate or non-finite quadrilateral).
 bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double markerSide,
                         const MarkerPose* previous, MarkerPose& pose);

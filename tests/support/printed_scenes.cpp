@@ -1,6 +1,7 @@
 #include "support/printed_scenes.h"
 
 #include <cmath>
+#include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -85,4 +86,16 @@ void pasteOnBorder(cv::Mat& frame, const cv::Mat& printed, const MarkerQuad& bor
     cv::Mat smoothed = printed;
     if (shrink > 1.0) cv::GaussianBlur(printed, smoothed, cv::Size(), kPixelFootprint * shrink);
     pasteMarker(frame, smoothed, edge);
+}
+
+MarkerQuad projectedMarkerCorners(const cv::Matx33d& R, const cv::Vec3d& t, double side,
+                                  const CameraModel& camera) {
+    const double h = side / 2.0;
+    const std::vector<cv::Point3d> corners{{-h, h, 0}, {h, h, 0}, {h, -h, 0}, {-h, -h, 0}};
+    std::vector<cv::Point2d> image;
+    cv::Vec3d rvec;
+    cv::Rodrigues(R, rvec);
+    cv::projectPoints(corners, rvec, t, camera.cameraMatrix, camera.distortion, image);
+    return {cv::Point2f(image[0]), cv::Point2f(image[1]), cv::Point2f(image[2]),
+            cv::Point2f(image[3])};
 }

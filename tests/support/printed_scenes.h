@@ -2,6 +2,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "camera_model.h"
 #include "marker_image.h"
 
 // Synthetic frames with printed markers at known places, for tests that check detections
@@ -30,3 +31,9 @@ MarkerQuad borderCorners(cv::Point2f centre, float side, float turnDegrees, floa
 
 // Pastes a printed marker image so that its black border's outer corners land on border.
 void pasteOnBorder(cv::Mat& frame, const cv::Mat& printed, const MarkerQuad& border);
+
+// The corners of a marker's black square (printed top-left first, clockwise) as camera sees
+// it at pose R, t, the square side long (marker frame: origin at the square's centre, x toward
+// the printed right edge, y toward the printed top edge, z out of the printed face).
+MarkerQuad projectedMarkerCorners(const cv::Matx33d& R, const cv::Vec3d& t, double side,
+                                  const CameraModel& camera);
