@@ -1,10 +1,12 @@
 #pragma once
 
 #include <opencv2/core.hpp>
+#include <optional>
 #include <vector>
 
 #include "marker_image.h"
 #include "printed_square.h"
+#include "square_view.h"
 
 // AprilTag 3 as Debian ships it: the reference detector that the quality harness and the
 // benchmarks set beside ours. Only the benchmarks link it.
@@ -24,6 +26,11 @@ struct TagDetection {
     // Outer corners of the black square, from the tag's top-left clockwise, in pixels of the
     // image searched with pixel centres at whole numbers.
     MarkerQuad corners;
+    // When a camera is given: the tag's pose by the library's own estimate (estimate_tag_pose,
+    // the better of its two solutions), in the frame of our markers (SquarePose's: x toward the
+    // printed right edge, y toward the printed top edge, z out of the face), the black square's
+    // side the unit.
+    std::optional<SquarePose> pose;
 };
 
 // tag36h11 with up to 2 bits corrected (the library's default), one thread, no decimation,
@@ -35,7 +42,9 @@ class AprilTagDetector {
     AprilTagDetector(const AprilTagDetector&) = delete;
     AprilTagDetector& operator=(const AprilTagDetector&) = delete;
 
-    std::vector<TagDetection> detect(const cv::Mat& gray) const;
+    // camera: OpenCV's pinhole matrix for gray (pixel centres at whole numbers), no distortion.
+    std::vector<TagDetection> detect(const cv::Mat& gray,
+                                     const std::optional<cv::Matx33d>& camera = {}) const;
 
   private:
     apriltag_family* family_;

@@ -29,12 +29,13 @@ const std::vector<int>& severalReadingIds() {
     return ids;
 }
 
-int drawId(cv::RNG& rng, const std::vector<PlacedMarker>& taken) {
+int drawId(cv::RNG& rng, const std::vector<PlacedMarker>& taken, bool orientableOnly) {
     for (;;) {
         const std::vector<int>& several = severalReadingIds();
         const int id = !several.empty() && rng.uniform(0.0, 1.0) < kSeveralReadingsShare
                            ? several[rng.uniform(0, static_cast<int>(several.size()))]
                            : rng.uniform(0, kMaxMarkerId + 1);
+        if (orientableOnly && !isOrientableMarker(id)) continue;
         if (std::none_of(taken.begin(), taken.end(),
                          [id](const PlacedMarker& m) { return m.id == id; }))
             return id;
@@ -79,6 +80,7 @@ ScenePlan planScene(const SceneRanges& ranges, uint64_t seed) {
     cv::RNG rng(seed);
     ScenePlan plan;
     plan.size = ranges.size;
+    plan.camera = ranges.camera.value_or(normalLensCamera(ranges.size));
     const int wanted = rng.uniform(ranges.minMarkers, ranges.maxMarkers + 1);
     for (int tries = 0; tries < kPlacementTriesPerMarker * wanted &&
                         static_cast<int>(plan.markers.size()) < wanted;
@@ -90,10 +92,10 @@ ScenePlan planScene(const SceneRanges& ranges, uint64_t seed) {
         view.turn = rng.uniform(0.0, 2.0 * CV_PI);
         view.tilt = draw(rng, ranges.tiltDegrees) * CV_PI / 180.0;
         view.tiltAxis = rng.uniform(0.0, 2.0 * CV_PI);
-        const MarkerQuad border = viewSquare(ranges.size, view);
-        if (!fits(room(border), plan.markers, ranges.size)) continue;
-        const int id = drawId(rng, plan.markers);
-        plan.markers.push_back({id, border, drawLook(rng)});
+        const SeenSquare seen = viewSquare(plan.camera, view);
+        if (!fits(room(seen.corners), plan.markers, ranges.size)) continue;
+        const int id = drawId(rng, plan.markers, ranges.orientableOnly);
+        plan.markers.push_back({id, seen.corners, drawLook(rng), seen.pose});
     }
     plan.conditions = {draw(rng, ranges.backgroundLevel), draw(rng, ranges.blur),
                        draw(rng, ranges.contrast), draw(rng, ranges.brightness),

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <vector>
 
 #include "marker_image.h"
 #include "printed_square.h"
+#include "square_view.h"
 
 // Scenes of several printed markers over a background, seen through a real lens and sensor,
 // with each marker's true corners: what the detectors are measured against.
@@ -19,7 +21,8 @@ struct ValueRange {
 // once per scene.
 struct SceneRanges {
     cv::Size size{640, 360};
-    ValueRange side{28.0, 56.0};  // mean side of a marker's black square, pixels of the scene
+    std::optional<cv::Matx33d> camera;  // the pinhole it is seen through; normalLensCamera if none
+    ValueRange side{28.0, 56.0};        // mean side of a marker's black square, pixels of the scene
     ValueRange tiltDegrees{0.0, 30.0};
     ValueRange blur{0.4, 0.8};             // lens softness, Gaussian sigma in pixels of the scene
     ValueRange noise{2.0, 4.0};            // sensor noise, Gaussian sigma in grey levels
@@ -28,12 +31,18 @@ struct SceneRanges {
     ValueRange backgroundLevel{1.0, 1.0};  // brightness factor of the background alone
     int minMarkers = 3;
     int maxMarkers = 8;
+    // Only codes that read as a valid code in no other orientation, so that every marker's
+    // printed top-left, and so its pose, can be told from the image.
+    bool orientableOnly = false;
 };
 
 struct PlacedMarker {
     int id = 0;
     MarkerQuad border;  // outer corners of the black square in the scene, printed top-left first
     PrintLook look;
+    // The black square's pose in the camera's frame, its side the unit; the marker's frame is
+    // the square's own (x toward the printed right edge, y toward the printed top edge).
+    SquarePose pose;
 };
 
 struct SceneConditions {
@@ -46,6 +55,7 @@ struct SceneConditions {
 
 struct ScenePlan {
     cv::Size size;
+    cv::Matx33d camera;  // the pinhole matrix of the poses
     std::vector<PlacedMarker> markers;
     SceneConditions conditions;
     uint64_t noiseSeed = 0;

@@ -28,38 +28,44 @@ cv::Matx33d facing(const cv::Vec3d& ray) {
     return cv::Matx33d::eye() + sine * cross + (1.0 - cosine) * cross * cross;
 }
 
-// Camera x right, y down, looking along +z: a unit square at depth with the identity rotation
-// appears upright, its corners clockwise on screen.
-MarkerQuad project(cv::Size frameSize, const cv::Matx33d& rotation, const cv::Vec3d& centre) {
+// The views are built in the frame of a square lying upright in the image plane (y down, z
+// away from the camera); the square's own frame has y up and z toward the camera.
+const cv::Matx33d kUprightToOwn(1, 0, 0, 0, -1, 0, 0, 0, -1);
+
+}  // namespace
+
+cv::Matx33d normalLensCamera(cv::Size frameSize) {
     const double focal = frameSize.width;
-    const cv::Point2d principal((frameSize.width - 1) / 2.0, (frameSize.height - 1) / 2.0);
-    constexpr int kSigns[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    return {focal, 0, (frameSize.width - 1) / 2.0, 0, focal, (frameSize.height - 1) / 2.0, 0, 0, 1};
+}
+
+MarkerQuad projectSquare(const cv::Matx33d& camera, const SquarePose& pose) {
+    constexpr int kSigns[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
     MarkerQuad quad;
     for (int k = 0; k < 4; ++k) {
         const cv::Vec3d p =
-            centre + rotation * cv::Vec3d(0.5 * kSigns[k][0], 0.5 * kSigns[k][1], 0);
-        quad[k] = cv::Point2f(static_cast<float>(focal * p[0] / p[2] + principal.x),
-                              static_cast<float>(focal * p[1] / p[2] + principal.y));
+            pose.translation + pose.rotation * cv::Vec3d(0.5 * kSigns[k][0], 0.5 * kSigns[k][1], 0);
+        quad[k] = cv::Point2f(static_cast<float>(camera(0, 0) * p[0] / p[2] + camera(0, 2)),
+                              static_cast<float>(camera(1, 1) * p[1] / p[2] + camera(1, 2)));
     }
     return quad;
 }
 
-}  // namespace
-
-MarkerQuad viewSquare(cv::Size frameSize, const SquareView& view) {
-    const double focal = frameSize.width;
-    const cv::Vec3d ray((view.centre.x - (frameSize.width - 1) / 2.0) / focal,
-                        (view.centre.y - (frameSize.height - 1) / 2.0) / focal, 1.0);
-    const cv::Matx33d rotation = facing(ray) * rotationAboutZ(view.tiltAxis) *
-                                 rotationAboutX(view.tilt) * rotationAboutZ(-view.tiltAxis) *
-                                 rotationAboutZ(view.turn);
+SeenSquare viewSquare(const cv::Matx33d& camera, const SquareView& view) {
+    const cv::Vec3d ray((view.centre.x - camera(0, 2)) / camera(0, 0),
+                        (view.centre.y - camera(1, 2)) / camera(1, 1), 1.0);
+    const cv::Matx33d upright = facing(ray) * rotationAboutZ(view.tiltAxis) *
+                                rotationAboutX(view.tilt) * rotationAboutZ(-view.tiltAxis) *
+                                rotationAboutZ(view.turn);
     // Along the ray through the centre the seen size goes nearly as one over the depth; a few
     // corrections bring the mean side to the one asked for.
-    double depth = focal / view.side;
-    MarkerQuad quad = project(frameSize, rotation, depth * ray);
+    double depth = camera(0, 0) / view.side;
+    SquarePose pose{upright * kUprightToOwn, depth * ray};
+    MarkerQuad quad = projectSquare(camera, pose);
     for (int i = 0; i < 6; ++i) {
         depth *= meanSideLength(quad) / view.side;
-        quad = project(frameSize, rotation, depth * ray);
+        pose.translation = depth * ray;
+        quad = projectSquare(camera, pose);
     }
-    return quad;
+    return {quad, pose};
 }

@@ -4,15 +4,37 @@
 
 #include "marker_image.h"
 
-// How a flat square lies in front of a pinhole camera whose focal length is the frame width
-// (a normal lens, so that tilted squares show real perspective rather than a shear).
+// Flat squares in front of a pinhole camera (OpenCV's frame: x right, y down, z forward; pixel
+// centres at whole numbers), and where they appear.
+
+// The camera scenes are seen through unless they say otherwise: focal length the frame width (a
+// normal lens, so that tilted squares show real perspective rather than a shear), principal
+// point at the centre.
+cv::Matx33d normalLensCamera(cv::Size frameSize);
+
+// Where a square of side 1 lies: the rotation and translation that carry points of its own frame
+// (origin at its centre, x toward its right edge, y toward its top edge, z out of its face) into
+// the camera's.
+struct SquarePose {
+    cv::Matx33d rotation = cv::Matx33d::eye();
+    cv::Vec3d translation;
+};
+
+// The square's corners as the camera sees them, from its own top-left clockwise.
+MarkerQuad projectSquare(const cv::Matx33d& camera, const SquarePose& pose);
+
+// How a square lies, told by how it looks.
 struct SquareView {
-    cv::Point2d centre;     // where the square's centre appears; pixel centres at whole numbers
+    cv::Point2d centre;     // where the square's centre appears
     double side = 0.0;      // mean side length of the quad as seen, pixels
     double turn = 0.0;      // in-plane turn, clockwise on screen, radians
     double tilt = 0.0;      // between its normal and its line of sight, radians; 0 faces the camera
     double tiltAxis = 0.0;  // direction in the image plane of the axis it tilts about, radians
 };
 
-// The square's corners as seen in a frame of the given size, from its own top-left clockwise.
-MarkerQuad viewSquare(cv::Size frameSize, const SquareView& view);
+struct SeenSquare {
+    MarkerQuad corners;  // from the square's own top-left clockwise
+    SquarePose pose;
+};
+
+SeenSquare viewSquare(const cv::Matx33d& camera, const SquareView& view);
