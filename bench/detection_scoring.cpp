@@ -56,6 +56,11 @@ cv::Point2f centre(const MarkerQuad& quad) {
 
 }  // namespace
 
+bool detects(const Found& found, const TrueMarker& truth) {
+    return found.id == truth.id &&
+           cv::norm(centre(found.corners) - truth.centre) <= std::max(2.0, 0.1 * truth.side);
+}
+
 FrameScore scoreFrame(const std::vector<TrueMarker>& truth, const std::vector<Found>& found,
                       CornerOrder order, Tally& tally) {
     FrameScore score{std::vector<bool>(truth.size(), false),
@@ -63,9 +68,7 @@ FrameScore scoreFrame(const std::vector<TrueMarker>& truth, const std::vector<Fo
     for (size_t d = 0; d < found.size(); ++d) {
         for (size_t t = 0; t < truth.size(); ++t) {
             const TrueMarker& marker = truth[t];
-            if (found[d].id != marker.id || cv::norm(centre(found[d].corners) - marker.centre) >
-                                                std::max(2.0, 0.1 * marker.side))
-                continue;
+            if (!detects(found[d], marker)) continue;
             score.detectionCorrect[d] = true;
             // A second detection of the same marker is correct but adds nothing.
             if (score.truthFound[t]) break;

@@ -12,6 +12,9 @@
 // kCornerErrorMinSide, where corners can be told to a fraction of a pixel.
 constexpr double kCornerErrorMinSide = 60.0;
 
+// Whether found is a correct detection of truth in that sense.
+bool detects(const Found& found, const TrueMarker& truth);
+
 // One frame: which true markers were found and which detections were correct.
 struct FrameScore {
     std::vector<bool> truthFound;

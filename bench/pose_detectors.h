@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+#include "bench_detectors.h"
+#include "camera_model.h"
+#include "marker_scene.h"
+#include "square_view.h"
+
+// The detectors of the pose harness, each with the pose it gives a marker (SquarePose's frame,
+// the black square's side the unit) through the scenes' camera.
+
+struct FoundPose {
+    Found marker;  // in pixels of the frame scaled to 640 wide
+    SquarePose pose;
+};
+
+struct PoseDetector {
+    std::string name;        // for tables
+    std::string setup;       // how it is run
+    bool readsTags = false;  // runs on the scene's tag36h11 twin
+    // truth is read only to put corners that carry no printed order (the default mode's) into
+    // that order before their pose is solved.
+    std::function<std::vector<FoundPose>(const cv::Mat& frame,
+                                         const std::vector<TrueMarker>& truth)>
+        find;
+};
+
+// Ours (the robust mode's poses), the default mode's corners through OpenCV's planar-square
+// solver and, when the benchmarks are built with it, AprilTag 3 with its own pose estimate, all
+// for frames of the camera's image size.
+std::vector<PoseDetector> poseDetectors(const CameraModel& camera);
