@@ -24,31 +24,6 @@ const char kUsage[] =
 
 constexpr int kQuickShare = 20;
 
-// A 1280x720 camera with a focal length of 1400 px, principal point at the centre, no
-// distortion.
-CameraModel poseCamera() {
-    CameraModel camera;
-    camera.imageSize = {1280, 720};
-    camera.cameraMatrix = {1400, 0, 639.5, 0, 1400, 359.5, 0, 0, 1};
-    return camera;
-}
-
-// Markers of 60 to 240 px tilted up to 60 degrees, a little blur and noise. Only codes whose
-// orientation can be read, since a pose includes the turn about the marker's normal.
-QualityCase poseCase(const CameraModel& camera) {
-    SceneRanges ranges;
-    ranges.size = camera.imageSize;
-    ranges.camera = camera.cameraMatrix;
-    ranges.side = {60.0, 240.0};
-    ranges.tiltDegrees = {0.0, 60.0};
-    ranges.blur = {0.3, 1.0};
-    ranges.noise = {1.0, 4.0};
-    ranges.minMarkers = 3;
-    ranges.maxMarkers = 6;
-    ranges.orientableOnly = true;
-    return {"poses", ranges, 600, 0x9053};
-}
-
 struct PoseTally {
     long markers = 0;
     long found = 0;
@@ -138,7 +113,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const CameraModel camera = poseCamera();
-    const QualityCase scenes = poseCase(camera);
+    const QualityCase& scenes = poseCase();
     std::vector<PoseDetector> detectors = poseDetectors(camera);
     std::vector<PoseTally> tallies(detectors.size());
     const long wanted = quick ? scenes.markers / kQuickShare : scenes.markers;

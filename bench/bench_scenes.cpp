@@ -82,6 +82,31 @@ const std::vector<QualityCase>& qualityCases() {
     return cases;
 }
 
+CameraModel poseCamera() {
+    CameraModel camera;
+    camera.imageSize = {1280, 720};
+    camera.cameraMatrix = {1400, 0, 639.5, 0, 1400, 359.5, 0, 0, 1};
+    return camera;
+}
+
+const QualityCase& poseCase() {
+    static const QualityCase scenes = [] {
+        const CameraModel camera = poseCamera();
+        QualityCase c{"poses", SceneRanges{}, 600, 0x9053};
+        c.ranges.size = camera.imageSize;
+        c.ranges.camera = camera.cameraMatrix;
+        c.ranges.side = {60.0, 240.0};
+        c.ranges.tiltDegrees = {0.0, 60.0};
+        c.ranges.blur = {0.3, 1.0};
+        c.ranges.noise = {1.0, 4.0};
+        c.ranges.minMarkers = 3;
+        c.ranges.maxMarkers = 6;
+        c.ranges.orientableOnly = true;
+        return c;
+    }();
+    return scenes;
+}
+
 BenchScene makeBenchScene(const QualityCase& quality, int index, const Wallpapers& wallpapers) {
     return makeScene(quality.ranges, sceneSeed(quality.seed, index), wallpapers);
 }

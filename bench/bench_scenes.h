@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "camera_model.h"
 #include "marker_scene.h"
 #include "wallpapers.h"
 
@@ -20,6 +21,15 @@ struct QualityCase {
 
 // The cases with markers.
 const std::vector<QualityCase>& qualityCases();
+
+// The pose harness's camera: 1280x720, a focal length of 1400 px, the principal point at the
+// centre, no distortion.
+CameraModel poseCamera();
+
+// The pose harness's scenes, through that camera: markers of 60 to 240 px tilted up to 60
+// degrees, a little blur and noise. Only codes whose orientation can be read, since a pose
+// includes the turn about the marker's normal.
+const QualityCase& poseCase();
 
 // One scene with our markers, and its twin with tag36h11 tags on the same quads over the same
 // background under the same conditions (empty when built without AprilTag).
