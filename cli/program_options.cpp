@@ -5,17 +5,12 @@
 #include <cstdlib>
 #include <opencv2/core/utils/logger.hpp>
 
-namespace {
-
-// Accepts a finite number above zero.
 std::string positiveNumber(const std::string& text) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     const bool ok = end != text.c_str() && *end == '\0' && value > 0 && std::isfinite(value);
     return ok ? std::string() : "needs a positive number, not " + text;
 }
-
-}  // namespace
 
 void silenceLibraryWarnings() {
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);

@@ -9,6 +9,10 @@
 // The options that choose how markers are detected; the viewer and the scanner take the same.
 void addDetectionOptions(CLI::App& app, DetectionOptions& options);
 
+// A check for an option's text (CLI11's check): empty for a finite number above zero, else
+// what is wrong with it.
+std::string positiveNumber(const std::string& text);
+
 // The program says in one line of its own what it cannot read; the image and video libraries'
 // warnings and errors about the same input would only bury that line. A level the user set for
 // the video decoder is kept.
