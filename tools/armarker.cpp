@@ -1,33 +1,41 @@
-// armarker: writes printable PNG images of markers, one marker or a sheet of several.
+// armarker: writes printable PNG images of markers, one marker or a sheet of several, or of a
+// chessboard to calibrate a camera with.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
 
+#include "chessboard_image.h"
+#include "chessboard_option.h"
 #include "marker_image.h"
+#include "program_options.h"
 
 namespace {
 
-const char kUsage[] =
-    "Usage: armarker [--side PIXELS] [--out FILE] ID\n"
-    "       armarker --sheet [--side PIXELS] [--out FILE] ID...\n"
+const char kDescription[] =
     "Writes a printable PNG of marker ID (0 to 1023): the 5 by 5 code inside a black border one\n"
     "cell wide and a white margin one cell wide, PIXELS on a side (default 450, at least 9).\n"
     "With --sheet, the markers are laid out on one page with each id printed under its marker.\n"
-    "FILE defaults to marker-ID.png, or markers.png for a sheet.\n";
+    "With --chessboard COLSxROWS, a chessboard with COLS by ROWS inner corners (one square more\n"
+    "each way) inside a white margin one square wide, for arcalibrate; PIXELS is then one\n"
+    "square's side (default 100).\n"
+    "FILE defaults to marker-ID.png, markers.png for a sheet, chessboard-COLSxROWS.png for a\n"
+    "chessboard.";
 
+constexpr int kMarkerSide = 450;
+constexpr int kChessboardSquareSide = 100;
 constexpr int kSheetColumns = 3;
 
-bool parseInt(const char* text, int& value) {
+// Checked as text, so that a number with anything after it is refused too.
+std::string markerIdProblem(const std::string& text) {
     char* end = nullptr;
-    const long parsed = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || parsed < -1000000 || parsed > 1000000) return false;
-    value = static_cast<int>(parsed);
-    return true;
+    const long id = std::strtol(text.c_str(), &end, 10);
+    const bool valid = end != text.c_str() && *end == '\0' && id >= 0 && id <= kMaxMarkerId;
+    return valid ? std::string()
+                 : text + " is not a marker id (0 to " + std::to_string(kMaxMarkerId) + ")";
 }
 
 // The marker centred on a white square of exactly side pixels.
@@ -61,60 +69,76 @@ cv::Mat sheetOf(const std::vector<int>& ids, int side) {
     return sheet;
 }
 
+struct Options {
+    bool sheet = false;
+    cv::Size chessboard;  // inner corners; empty for markers
+    int side = 0;
+    std::string out;
+    std::vector<int> ids;
+};
+
+// What makes the options draw nothing, or an empty string.
+std::string problemWith(const Options& options) {
+    if (!options.chessboard.empty()) {
+        return options.side < 1 ? "a chessboard square needs a side of at least 1 pixel" : "";
+    }
+    if (options.ids.empty()) return "no ID given";
+    if (!options.sheet && options.ids.size() > 1) return "several ids need --sheet";
+    if (options.side < kMarkerImageCells) {
+        return "a side of " + std::to_string(options.side) + " pixels cannot hold " +
+               std::to_string(kMarkerImageCells) + " cells";
+    }
+    return "";
+}
+
+std::string defaultFileName(const Options& options) {
+    if (!options.chessboard.empty()) {
+        return "chessboard-" + std::to_string(options.chessboard.width) + "x" +
+               std::to_string(options.chessboard.height) + ".png";
+    }
+    return options.sheet ? "markers.png" : "marker-" + std::to_string(options.ids[0]) + ".png";
+}
+
+cv::Mat draw(const Options& options) {
+    if (!options.chessboard.empty()) return drawChessboardImage(options.chessboard, options.side);
+    return options.sheet ? sheetOf(options.ids, options.side)
+                         : markerOfSide(options.ids[0], options.side);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool sheet = false;
-    int side = 450;
-    std::string out;
-    std::vector<int> ids;
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (word == "--sheet") {
-            sheet = true;
-        } else if ((word == "--side" || word == "--out") && i + 1 < argc) {
-            if (word == "--out") {
-                out = argv[++i];
-            } else if (!parseInt(argv[++i], side)) {
-                std::fprintf(stderr, "armarker: --side needs a whole number of pixels, not %s\n",
-                             argv[i]);
-                return 2;
-            }
-        } else {
-            int id = 0;
-            if (!parseInt(argv[i], id) || id < 0 || id > kMaxMarkerId) {
-                std::fprintf(stderr, "armarker: %s is not a marker id (0 to %d)\n", argv[i],
-                             kMaxMarkerId);
-                return 2;
-            }
-            ids.push_back(id);
-        }
-    }
-    if (ids.empty() || (!sheet && ids.size() > 1)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    if (side < kMarkerImageCells) {
-        std::fprintf(stderr, "armarker: a side of %d pixels cannot hold %d cells\n", side,
-                     kMarkerImageCells);
-        return 2;
-    }
+    Options options;
+    CLI::App app{"", "armarker"};
+    app.footer(kDescription);
+    CLI::Option* sheet =
+        app.add_flag("--sheet", options.sheet, "Several markers on one page, ids underneath");
+    CLI::Option* chessboard = addInnerCornersOption(app, "--chessboard", options.chessboard,
+                                                    "A chessboard instead of markers");
+    CLI::Option* side =
+        app.add_option("--side", options.side, "Side of a marker, or of one chessboard square")
+            ->type_name("PIXELS");
+    app.add_option("--out", options.out, "PNG file to write")->type_name("FILE");
+    CLI::Option* ids = app.add_option("ID", options.ids, "Marker ids")->check(markerIdProblem);
+    chessboard->excludes(sheet)->excludes(ids);
+    if (const int status = parseProgramOptions(app, argc, argv); status >= 0) return status;
 
-    if (out.empty()) out = sheet ? "markers.png" : "marker-" + std::to_string(ids[0]) + ".png";
-    const cv::Mat image = sheet ? sheetOf(ids, side) : markerOfSide(ids[0], side);
+    if (side->count() == 0)
+        options.side = chessboard->count() ? kChessboardSquareSide : kMarkerSide;
+    if (const std::string problem = problemWith(options); !problem.empty()) {
+        return refuseUsage(app, problem);
+    }
+    if (options.out.empty()) options.out = defaultFileName(options);
     bool written = false;
     try {
-        written = cv::imwrite(out, image);
+        written = cv::imwrite(options.out, draw(options));
     } catch (const cv::Exception&) {
         // An extension with no image writer behind it: reported like any other failed write.
     }
     if (!written) {
-        std::fprintf(stderr, "armarker: cannot write %s\n", out.c_str());
+        std::fprintf(stderr, "armarker: cannot write %s\n", options.out.c_str());
         return 1;
     }
-    std::printf("%s\n", out.c_str());
+    std::printf("%s\n", options.out.c_str());
     return 0;
 }

@@ -49,8 +49,9 @@ MarkerQuad printedEdgeAroundBorder(const MarkerQuad& border, double inset) {
 // border fill.
 void pasteMarker(cv::Mat& frame, const cv::Mat& printed, const MarkerQuad& outerEdge) {
     CV_Assert(printed.type() == frame.type());
-    const float last = printed.cols - 0.5f;
-    const MarkerQuad imageCorners = {{{-0.5f, -0.5f}, {last, -0.5f}, {last, last}, {-0.5f, last}}};
+    const float right = printed.cols - 0.5f, bottom = printed.rows - 0.5f;
+    const MarkerQuad imageCorners = {
+        {{-0.5f, -0.5f}, {right, -0.5f}, {right, bottom}, {-0.5f, bottom}}};
     const cv::Mat homography = cv::getPerspectiveTransform(imageCorners.data(), outerEdge.data());
     cv::Mat warped, coverage, blended;
     cv::warpPerspective(printed, warped, homography, frame.size(), cv::INTER_LINEAR,

@@ -34,6 +34,6 @@ using MarkerQuad = Quad;
 // image side (another kind of printed square may have its own).
 MarkerQuad printedEdgeAroundBorder(const MarkerQuad& border, double inset = kBorderInsetFraction);
 
-// Lays printed (a marker image, grey or colour like frame) over frame so that its outer edge
-// lands on outerEdge.
+// Lays printed (a marker image or any other printed page, grey or colour like frame) over frame
+// so that its outer edge lands on outerEdge.
 void pasteMarker(cv::Mat& frame, const cv::Mat& printed, const MarkerQuad& outerEdge);
