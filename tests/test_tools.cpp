@@ -1,13 +1,9 @@
 // The command-line tools run as a user runs them: built binaries on real files.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -19,6 +15,7 @@
 #include <vector>
 
 #include "support/test_video.h"
+#include "support/tool_run.h"
 
 namespace {
 
@@ -26,30 +23,6 @@ namespace fs = std::filesystem;
 
 const std::string kArscan = ARSCAN_PATH;
 const std::string kArmarker = ARMARKER_PATH;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct ToolResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-// Runs a tool with the given arguments; both streams go to files, so neither is a terminal.
-ToolResult run(const std::string& tool, const std::vector<std::string>& arguments) {
-    const TempDir streams;
-    std::string command = "'" + tool + "'";
-    for (const std::string& argument : arguments) command += " '" + argument + "'";
-    command += " >" + streams.file("out") + " 2>" + streams.file("err");
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(streams.file("out")),
-            readFile(streams.file("err"))};
-}
-
-long lineCount(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
 
 struct ScannedMarker {
     int id;
@@ -127,7 +100,7 @@ class ArscanOnDemoVideo : public testing::Test {
 TEST_F(ArscanOnDemoVideo, FindsEveryTrueMarkerAtItsCentreAndNothingElse) {
     const auto truthFrames = readTruth(truth());
     ASSERT_EQ(truthFrames.size(), size_t{kFrames});
-    const ToolResult scan = run(kArscan, {video()});
+    const ToolResult scan = runTool(kArscan, {video()});
     ASSERT_EQ(scan.status, 0) << scan.err;
     EXPECT_EQ(scan.err, "") << "progress is for terminals only";
     const auto frames = parseScan(scan.out);
@@ -155,8 +128,8 @@ TEST_F(ArscanOnDemoVideo, FindsEveryTrueMarkerAtItsCentreAndNothingElse) {
 }
 
 TEST_F(ArscanOnDemoVideo, AllAddsOnlyUnreadSquares) {
-    const auto read = parseScan(run(kArscan, {video()}).out);
-    const ToolResult scanAll = run(kArscan, {"--all", video()});
+    const auto read = parseScan(runTool(kArscan, {video()}).out);
+    const ToolResult scanAll = runTool(kArscan, {"--all", video()});
     ASSERT_EQ(scanAll.status, 0) << scanAll.err;
     const auto all = parseScan(scanAll.out);
     ASSERT_EQ(all.size(), read.size());
@@ -188,7 +161,7 @@ TEST_F(ArscanOnDemoVideo, AllAddsOnlyUnreadSquares) {
 // corner, which the clip's ground truth lists in the same order.
 TEST_F(ArscanOnDemoVideo, RobustGivesEveryTrueMarkerWithSubPixelCornersInPrintedOrder) {
     const auto truthFrames = readTruthCorners(truth());
-    const ToolResult scan = run(kArscan, {"--robust", video()});
+    const ToolResult scan = runTool(kArscan, {"--robust", video()});
     ASSERT_EQ(scan.status, 0) << scan.err;
     std::istringstream lines(scan.out);
     int frameNumber = 0;
@@ -229,10 +202,10 @@ TEST_F(ArscanOnDemoVideo, RobustGivesEveryTrueMarkerWithSubPixelCornersInPrinted
 void writeMarkerOnPage(int id, int side, cv::Point centre, const std::string& path) {
     const TempDir dir;
     const std::string markerPath = dir.file("marker.png");
-    ASSERT_EQ(
-        run(kArmarker, {"--side", std::to_string(side), "--out", markerPath, std::to_string(id)})
-            .status,
-        0);
+    ASSERT_EQ(runTool(kArmarker,
+                      {"--side", std::to_string(side), "--out", markerPath, std::to_string(id)})
+                  .status,
+              0);
     const cv::Mat marker = cv::imread(markerPath, cv::IMREAD_GRAYSCALE);
     ASSERT_EQ(marker.size(), cv::Size(side, side));
     cv::Mat page(720, 1280, CV_8UC1, cv::Scalar(255));
@@ -260,7 +233,7 @@ TEST(ArscanOnImages, NumbersImagesAsFramesInArgumentOrder) {
     inputs.push_back(dir.file("plain.png"));
     ASSERT_TRUE(cv::imwrite(inputs.back(), noMarkers));
 
-    const ToolResult scan = run(kArscan, inputs);
+    const ToolResult scan = runTool(kArscan, inputs);
     ASSERT_EQ(scan.status, 0) << scan.err;
     const auto frames = parseScan(scan.out);
     ASSERT_EQ(frames.size(), 3u);
@@ -281,7 +254,7 @@ TEST(ArscanInput, RefusesWhatItCannotReadInOneLineOnStandardError) {
                                   dir.file("notes.png"), dir.str(), "--bogus"};
     for (const std::string& input : inputs) {
         SCOPED_TRACE(input);
-        const ToolResult scan = run(kArscan, {input});
+        const ToolResult scan = runTool(kArscan, {input});
         EXPECT_NE(scan.status, 0);
         EXPECT_EQ(scan.out, "");
         EXPECT_EQ(lineCount(scan.err), 1) << scan.err;
@@ -290,7 +263,7 @@ TEST(ArscanInput, RefusesWhatItCannotReadInOneLineOnStandardError) {
 }
 
 TEST(ArscanInput, HelpGoesToStandardOutputWithStatusZero) {
-    const ToolResult help = run(kArscan, {"--help"});
+    const ToolResult help = runTool(kArscan, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: arscan", 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
@@ -317,7 +290,7 @@ TEST(Armarker, WritesIdsAndSidesInRangeAndRefusesOthersWithoutAFile) {
         std::vector<std::string> arguments{"--out", out};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         SCOPED_TRACE(testing::PrintToString(c.arguments));
-        const ToolResult result = run(kArmarker, arguments);
+        const ToolResult result = runTool(kArmarker, arguments);
         if (c.side == 0) {
             EXPECT_NE(result.status, 0);
             EXPECT_NE(result.err, "");
@@ -344,7 +317,7 @@ TEST(Armarker, SheetPutsThreeAcrossWithEachIdUnderItsMarker) {
     std::vector<std::string> arguments{"--sheet", "--side", std::to_string(side), "--out",
                                        sheetPath};
     for (int id : ids) arguments.push_back(std::to_string(id));
-    ASSERT_EQ(run(kArmarker, arguments).status, 0);
+    ASSERT_EQ(runTool(kArmarker, arguments).status, 0);
 
     const cv::Mat sheet = cv::imread(sheetPath, cv::IMREAD_GRAYSCALE);
     ASSERT_EQ(sheet.cols, 3 * side);
@@ -362,7 +335,7 @@ TEST(Armarker, SheetPutsThreeAcrossWithEachIdUnderItsMarker) {
             << "label";
     }
 
-    const ToolResult scan = run(kArscan, {sheetPath});
+    const ToolResult scan = runTool(kArscan, {sheetPath});
     ASSERT_EQ(scan.status, 0) << scan.err;
     const auto frames = parseScan(scan.out);
     ASSERT_EQ(frames.size(), 1u);
