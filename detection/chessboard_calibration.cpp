@@ -22,7 +22,9 @@ bool findChessboard(const cv::Mat& view, const Chessboard& board,
                     std::vector<cv::Point2f>& corners) {
     cv::Mat gray = view;
     if (view.channels() == 3) cv::cvtColor(view, gray, cv::COLOR_BGR2GRAY);
-    const int flags = cv::CALIB_CB_ADAPTIVE_THRESH | cv::CALIB_CB_NORMALIZE_IMAGE;
+    // The fast check turns down views without a board at once: most frames of a clip.
+    const int flags =
+        cv::CALIB_CB_ADAPTIVE_THRESH | cv::CALIB_CB_NORMALIZE_IMAGE | cv::CALIB_CB_FAST_CHECK;
     if (!cv::findChessboardCorners(gray, board.innerCorners, corners, flags)) return false;
     cv::cornerSubPix(gray, corners, cv::Size(11, 11), cv::Size(-1, -1),
                      cv::TermCriteria(cv::TermCriteria::EPS | cv::TermCriteria::COUNT, 30, 0.01));

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <opencv2/calib3d.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <regex>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "camera_model.h"
+#include "support/printed_scenes.h"
 #include "support/test_video.h"
 #include "support/tool_run.h"
 
@@ -244,6 +247,65 @@ TEST(ArscanOnImages, NumbersImagesAsFramesInArgumentOrder) {
         EXPECT_LE(distance(frames[i].markers[0].center, cv::Point2d(printed[i].centre) / 2), 2.0);
     }
     EXPECT_EQ(scan.out.substr(scan.out.rfind('{')), "{\"frame\":2,\"markers\":[]}\n");
+}
+
+// With --pose every marker carries the pose of its frame in the camera's, in the unit of
+// --marker-side: a marker rendered through a known camera reads back its true pose.
+TEST(ArscanPose, GivesEachMarkersPoseThroughTheCameraFile) {
+    const TempDir dir;
+    CameraModel camera;
+    camera.cameraMatrix = {1400, 0, 639.5, 0, 1400, 359.5, 0, 0, 1};
+    camera.imageSize = {1280, 720};
+    ASSERT_TRUE(writeCameraFile(dir.file("camera.yml"), camera, 0.0));
+    cv::Matx33d R;
+    cv::Rodrigues(cv::Vec3d(2.6, 0.4, -0.3), R);
+    const cv::Vec3d t(0.6, -0.3, 7.0);  // marker sides
+    cv::Mat page = texturedBackground(5, 128.0, camera.imageSize);
+    pasteOnBorder(page, printedMarker(77), projectedMarkerCorners(R, t, 1.0, camera));
+    ASSERT_TRUE(cv::imwrite(dir.file("marker.png"), photograph(page)));
+
+    const ToolResult scan = runTool(kArscan, {"--pose", "--camera-file", dir.file("camera.yml"),
+                                              "--marker-side", "40", dir.file("marker.png")});
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    const auto frame = nlohmann::ordered_json::parse(scan.out);
+    ASSERT_EQ(frame["markers"].size(), 1u) << scan.out;
+    const auto& marker = frame["markers"][0];
+    EXPECT_EQ(marker["id"], 77);
+    EXPECT_TRUE(marker.contains("rotation")) << "--pose implies --robust";
+    const auto& pose = marker["pose"];
+    const cv::Vec3d rvec(pose["rvec"][0], pose["rvec"][1], pose["rvec"][2]);
+    const cv::Vec3d tvec(pose["tvec"][0], pose["tvec"][1], pose["tvec"][2]);
+    cv::Matx33d found;
+    cv::Rodrigues(rvec, found);
+    cv::Vec3d between;
+    cv::Rodrigues(found.t() * R, between);
+    EXPECT_LE(cv::norm(between) * 180.0 / CV_PI, 0.3);
+    EXPECT_LE(cv::norm(tvec - 40.0 * t), 0.005 * cv::norm(40.0 * t)) << tvec;
+    EXPECT_LE(pose["error"].get<double>(), 0.2);
+}
+
+TEST(ArscanPose, RefusesBadCameraFilesAndSidesInOneLine) {
+    const TempDir dir;
+    std::ofstream(dir.file("notes.yml")) << "plain text, not a camera\n";
+    const std::vector<std::string> cases[] = {
+        {"--camera-file", dir.file("missing.yml")},
+        {"--camera-file", dir.file("notes.yml")},
+        {"--marker-side", "0"},
+        {"--marker-side", "-1"},
+        {"--marker-side", "x"},
+    };
+    for (const auto& words : cases) {
+        SCOPED_TRACE(testing::PrintToString(words));
+        std::vector<std::string> arguments{"--pose"};
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        arguments.push_back(dir.file("any.png"));
+        const ToolResult scan = runTool(kArscan, arguments);
+        EXPECT_EQ(scan.status, 2);
+        EXPECT_EQ(scan.out, "");
+        EXPECT_EQ(lineCount(scan.err), 1) << scan.err;
+        EXPECT_NE(scan.err.find(words[words[0] == "--marker-side" ? 0 : 1]), std::string::npos)
+            << scan.err;
+    }
 }
 
 TEST(ArscanInput, RefusesWhatItCannotReadInOneLineOnStandardError) {
