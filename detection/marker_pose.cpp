@@ -56,9 +56,6 @@ bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double m
         cv::solvePnPGeneric(object, image, camera.cameraMatrix, camera.distortion, rvecs, tvecs,
                             false, method);
         for (size_t i = 0; i < rvecs.size(); ++i) {
-            if (!cv::checkRange(rvecs[i]) || !cv::checkRange(tvecs[i])) continue;
-            cv::solvePnPRefineLM(object, image, camera.cameraMatrix, camera.distortion, rvecs[i],
-                                 tvecs[i]);
             MarkerPose solution{cv::Vec3d(rvecs[i]), cv::Vec3d(tvecs[i]), 0.0};
             solution.error = reprojectionError(object, image, camera, solution);
             if (std::isfinite(solution.error) && solution.tvec[2] > 0)
@@ -72,16 +69,20 @@ bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double m
         // The planar-square solution breaks down for a square seen exactly face on, where its
         // two tilts merge; the general solver takes over there.
         if (solutions.empty() || solutions[0].error > kFallbackError) solve(cv::SOLVEPNP_SQPNP);
+        if (solutions.empty()) return false;
+        pose = solutions[0];
+        if (previous && solutions.size() > 1 &&
+            solutions[1].error <=
+                kAmbiguousErrorRatio * std::max(solutions[0].error, kErrorFloor) &&
+            rotationDistance(solutions[1].rvec, previous->rvec) <
+                rotationDistance(solutions[0].rvec, previous->rvec)) {
+            pose = solutions[1];
+        }
+        cv::solvePnPRefineLM(object, image, camera.cameraMatrix, camera.distortion, pose.rvec,
+                             pose.tvec);
     } catch (const cv::Exception&) {
         return false;  // corners the solvers cannot take, such as coincident or infinite ones
     }
-    if (solutions.empty()) return false;
-    pose = solutions[0];
-    if (previous && solutions.size() > 1 &&
-        solutions[1].error <= kAmbiguousErrorRatio * std::max(solutions[0].error, kErrorFloor) &&
-        rotationDistance(solutions[1].rvec, previous->rvec) <
-            rotationDistance(solutions[0].rvec, previous->rvec)) {
-        pose = solutions[1];
-    }
-    return true;
+    pose.error = reprojectionError(object, image, camera, pose);
+    return std::isfinite(pose.error) && pose.tvec[2] > 0;
 }

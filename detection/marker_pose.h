@@ -20,10 +20,11 @@ struct MarkerPose {
 
 // The pose of a marker from its corners (printed top-left first, clockwise, in pixels of the
 // camera's image). A square seen from afar fits two mirror-image tilts about equally well: both
-// are found (OpenCV's planar-square solution) and refined (Levenberg-Marquardt on the
-// reprojection error); the one with the smaller error wins, unless the two are nearly as good
-// and previous (the same marker's pose in the frame before) is given, in which case the one
-// whose rotation is nearer to it wins, so that a model drawn on the marker does not flip. (A
+// are found (OpenCV's planar-square solution) and weighed by their reprojection errors; the
+// one with the smaller error wins, unless the two are nearly as good and previous (the same
+// marker's pose in the frame before) is given, in which case the one whose rotation is nearer
+// to it wins, so that a model drawn on the marker does not flip. The winner is then refined
+// (Levenberg-Marquardt on the reprojection error). (A
 // square seen exactly face on, where the planar-square solution breaks down, goes to OpenCV's
 // general solver instead.)
 // False when the corners admit no pose (a degenerate or non-finite quadrilateral).
