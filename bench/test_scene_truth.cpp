@@ -10,22 +10,32 @@
 #include "apriltag_peer.h"
 #include "marker_scene.h"
 
+namespace {
+
+// A scene's tag36h11 twin in grey: tags 0, 1, 2... on the planned squares, over a plain ground.
+cv::Mat tagScene(const SceneRanges& ranges, const ScenePlan& plan) {
+    const cv::Mat background(ranges.size, CV_8UC3, cv::Scalar(90, 110, 130));
+    std::vector<PrintedSquare> tags;
+    for (size_t i = 0; i < plan.markers.size(); ++i)
+        tags.push_back(printedTag36h11(static_cast<int>(i)));
+    cv::Mat gray;
+    cv::cvtColor(renderScene(background, plan, tags), gray, cv::COLOR_BGR2GRAY);
+    return gray;
+}
+
+}  // namespace
+
 TEST(SceneTruth, AprilTagCornersMeetTheTrueCorners) {
     SceneRanges ranges;
     ranges.side = {60.0, 120.0};
     ranges.noise = {0.0, 0.0};
-    const cv::Mat background(ranges.size, CV_8UC3, cv::Scalar(90, 110, 130));
     const AprilTagDetector detector;
     cv::Point2d offset(0, 0);
     double distance = 0.0;
     int corners = 0, markers = 0, found = 0;
     for (uint64_t seed = 1; seed <= 20; ++seed) {
         const ScenePlan plan = planScene(ranges, seed);
-        std::vector<PrintedSquare> tags;
-        for (size_t i = 0; i < plan.markers.size(); ++i)
-            tags.push_back(printedTag36h11(static_cast<int>(i)));
-        cv::Mat gray;
-        cv::cvtColor(renderScene(background, plan, tags), gray, cv::COLOR_BGR2GRAY);
+        const cv::Mat gray = tagScene(ranges, plan);
         const std::vector<TrueMarker> truth = sceneTruth(plan);
         markers += static_cast<int>(truth.size());
         for (const TagDetection& tag : detector.detect(gray)) {
@@ -62,15 +72,10 @@ TEST(SceneTruth, AprilTagPosesMeetTheTruePoses) {
         ranges.side = {80.0, 240.0};
         ranges.tiltDegrees = {0.0, tilt};
         ranges.noise = {0.0, 0.0};
-        const cv::Mat background(ranges.size, CV_8UC3, cv::Scalar(90, 110, 130));
         size_t markers = 0, found = 0;
         for (uint64_t seed = 1; seed <= 10; ++seed) {
             const ScenePlan plan = planScene(ranges, seed);
-            std::vector<PrintedSquare> tags;
-            for (size_t i = 0; i < plan.markers.size(); ++i)
-                tags.push_back(printedTag36h11(static_cast<int>(i)));
-            cv::Mat gray;
-            cv::cvtColor(renderScene(background, plan, tags), gray, cv::COLOR_BGR2GRAY);
+            const cv::Mat gray = tagScene(ranges, plan);
             markers += plan.markers.size();
             for (const TagDetection& tag : detector.detect(gray, camera)) {
                 ASSERT_GE(tag.id, 0);
