@@ -5,25 +5,40 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <opencv2/imgproc.hpp>
 
-void makeBackgroundBuffer(const cv::Mat& shownFrame, cv::Mat& buffer) {
+void makeBackgroundBuffer(const cv::Mat& shownFrame, cv::Mat& buffer, cv::Size size) {
     if (shownFrame.empty()) {
         buffer.release();
         return;
     }
     cv::Mat flipped;
     cv::flip(shownFrame, flipped, 0);
+    if (!size.empty() && size != shownFrame.size()) {
+        const bool shrinking = size.width < shownFrame.cols;
+        cv::resize(flipped, flipped, size, 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
+    }
     cv::cvtColor(flipped, buffer, cv::COLOR_BGR2RGB);
 }
 
-FrameProjection drawBackground(const cv::Mat& shownFrame) {
+FrameProjection drawBackground(const cv::Mat& shownFrame, cv::Size window) {
     FrameProjection projection;
     projection.width = shownFrame.cols;
     projection.height = shownFrame.rows;
+    projection.viewport = fitFrameToWindow(shownFrame.size(), window);
+    const FrameViewport& viewport = projection.viewport;
 
+    if (!shownFrame.empty())
+        glViewport(viewport.origin.x, viewport.origin.y, viewport.drawn.width,
+                   viewport.drawn.height);
+    // Bars stay black rather than showing whatever an earlier, larger frame left there.
+    if (!shownFrame.empty() && !viewport.fillsWindow()) glClear(GL_COLOR_BUFFER_BIT);
     cv::Mat buffer;
-    makeBackgroundBuffer(shownFrame, buffer);
-    glDrawPixels(projection.width, projection.height, GL_RGB, GL_UNSIGNED_BYTE,
+    makeBackgroundBuffer(shownFrame, buffer, viewport.drawn);
+    glWindowPos2i(viewport.origin.x, viewport.origin.y);
+    // Rows of any width: the buffer is packed, whatever the drawn width.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glDrawPixels(buffer.cols, buffer.rows, GL_RGB, GL_UNSIGNED_BYTE,
                  buffer.empty() ? nullptr : buffer.data);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 
     glClearDepth(1.0);
     glClear(GL_DEPTH_BUFFER_BIT);

@@ -8,6 +8,7 @@
 #include <IL/ilut.h>
 
 #include "globals.h"
+#include "runtime_files.h"
 #include "scene.h"
 
 constexpr unsigned char kEscapeKey = 27;
@@ -16,13 +17,17 @@ void initGraphics() {
     glewInit();
     ilInit();
     ilutInit();
-    sceneRenderer.init();
-    loadScene("bunny.3DS", sceneRenderer.scene);
+    sceneRenderer.init(
+        {findRuntimeFile("Phong.v"), findRuntimeFile("Phong.f"), findRuntimeFile("white.bmp")});
+    loadScene(findRuntimeFile("bunny.3DS").c_str(), sceneRenderer.scene);
     modelBounds = sceneBounds(sceneRenderer.scene);
     // The texture loader leaves fixed-function texturing on, which would tint the frame that
     // glDrawPixels draws with the last texture loaded; the shaders do their own texturing.
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_DEPTH_TEST);
+    // The GL driver sizes the window's buffers at their first clear, losing what was drawn
+    // before it: done here, it cannot take the first frame's background with it.
+    glClear(GL_DEPTH_BUFFER_BIT);
 }
 
 void idle() { glutPostRedisplay(); }

@@ -18,11 +18,18 @@ SourceSettings parseCommandLine(int argc, char** argv) {
 void openVideoSource(const SourceSettings& settings, cv::VideoCapture& source) {
     if (settings.useCamera) {
         source.open(settings.cameraIndex);
-        return;
+    } else {
+        source.open(settings.videoPath);
+        source.set(cv::CAP_PROP_FRAME_WIDTH, settings.captureWidth);
+        source.set(cv::CAP_PROP_FRAME_HEIGHT, settings.captureHeight);
     }
-    source.open(settings.videoPath);
-    source.set(cv::CAP_PROP_FRAME_WIDTH, settings.captureWidth);
-    source.set(cv::CAP_PROP_FRAME_HEIGHT, settings.captureHeight);
+    if (!source.isOpened())
+        std::printf("Error: can't open video source: %s\n", sourceName(settings).c_str());
+}
+
+std::string sourceName(const SourceSettings& settings) {
+    return settings.useCamera ? "camera " + std::to_string(settings.cameraIndex)
+                              : settings.videoPath;
 }
 
 bool loadOverlayPicture(const std::string& path, cv::Mat& picture) {

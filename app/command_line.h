@@ -23,5 +23,9 @@ SourceSettings parseCommandLine(int argc, char** argv);
 // line on standard output and leaves the overlay off.
 bool loadOverlayPicture(const std::string& path, cv::Mat& picture);
 
-// Opens the camera or the file; failures show later as reads that fail.
+// The source's name in messages: the file's path, or "camera N".
+std::string sourceName(const SourceSettings& settings);
+
+// Opens the camera or the file; one that cannot be opened is reported in one line on standard
+// output, "Error: can't open video source: NAME", and shows later as reads that fail.
 void openVideoSource(const SourceSettings& settings, cv::VideoCapture& source);

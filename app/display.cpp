@@ -14,7 +14,7 @@
 #include "pose_placement.h"
 
 void processFrame(const cv::Mat& frame) {
-    findMarkersInFrame(frame, detectionOptions, lastDetection);
+    findMarkersInFrame(frame, viewerOptions.detection, lastDetection);
     detectedMarkers = lastDetection.markers;
     shownFrame = lastDetection.resized;
     if (overlayEnabled)
@@ -28,25 +28,27 @@ namespace {
 // The models in 3D on the markers' poses, seen through the camera that filmed the frame.
 void placeModelsInThreeDimensions(const FrameProjection& frame) {
     if (shownFrame.empty()) return;
-    const FrameViewport viewport{
-        {glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)}, {0.0, 0.0}, 1.0};
     const cv::Size frameSize(frame.width, frame.height);
-    const glm::mat4 projection = cameraProjection(cameraForFrame(detectionOptions, frameSize),
-                                                  frameSize, viewport, detectionOptions.markerSide);
-    placeModelsOnPoses(detectedMarkers, lastDetection.poses, projection,
-                       detectionOptions.markerSide, modelBounds, sceneRenderer);
+    const DetectionOptions& options = viewerOptions.detection;
+    const glm::mat4 projection =
+        cameraProjection(cameraForFrame(options, frameSize), frameSize, options.markerSide);
+    placeModelsOnPoses(detectedMarkers, lastDetection.poses, projection, options.markerSide,
+                       modelBounds, sceneRenderer);
 }
 
 }  // namespace
 
 void display() {
     cv::Mat frame;
-    if (videoSource.read(frame)) processFrame(frame);
-    const FrameProjection projection = drawBackground(shownFrame);
-    if (detectionOptions.pose) {
+    const bool frameRead = readNextFrame(videoSource, playback, frame);
+    if (frameRead) processFrame(frame);
+    const cv::Size window(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
+    const FrameProjection projection = drawBackground(shownFrame, window);
+    if (viewerOptions.detection.pose) {
         placeModelsInThreeDimensions(projection);
     } else {
         placeModels(detectedMarkers, projection, sceneRenderer);
     }
+    finishPass(frameRead, window, playback);
     glutSwapBuffers();
 }

@@ -6,6 +6,7 @@ SceneRenderer sceneRenderer;
 cv::Mat shownFrame;
 std::vector<Marker> detectedMarkers;
 bool overlayEnabled = false;
-DetectionOptions detectionOptions;
+ViewerOptions viewerOptions;
+VideoPlayback playback;
 FrameDetection lastDetection;
 SceneBounds modelBounds;

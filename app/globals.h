@@ -8,6 +8,8 @@
 #include "marker.h"
 #include "scene_bounds.h"
 #include "scene_renderer.h"
+#include "video_playback.h"
+#include "viewer_options.h"
 
 // State that lives for the whole run; constructed before main in this order.
 extern cv::VideoCapture videoSource;
@@ -19,8 +21,10 @@ extern cv::Mat shownFrame;
 // The markers of the last frame read, in detection order.
 extern std::vector<Marker> detectedMarkers;
 extern bool overlayEnabled;
-// How markers are found, as the command line chose.
-extern DetectionOptions detectionOptions;
+// What the viewer's options chose: how markers are found, pacing, recording.
+extern ViewerOptions viewerOptions;
+// How the source is read and, when recording, written out.
+extern VideoPlayback playback;
 // Everything found in the last frame read; poses are followed from one frame to the next.
 extern FrameDetection lastDetection;
 // The extent of the loaded model, which sets its size on a marker's pose.

@@ -16,11 +16,11 @@
 int main(int argc, char** argv) {
     // A program reading the centres through a pipe gets each line as it is printed.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    ViewerOptions options;
     std::vector<std::string> words;
-    if (const int status = parseViewerOptions(argc, argv, options, words); status >= 0)
+    if (const int status = parseViewerOptions(argc, argv, viewerOptions, words); status >= 0)
         return status;
-    detectionOptions = options.detection;
+    // The pass is single-threaded: worker threads would only spin between passes.
+    cv::setNumThreads(viewerOptions.libraryThreads);
     std::vector<char*> wordPointers;
     for (std::string& word : words) wordPointers.push_back(word.data());
     wordPointers.push_back(nullptr);
@@ -28,7 +28,14 @@ int main(int argc, char** argv) {
     char** remaining = wordPointers.data();
 
     glutInit(&wordCount, remaining);
-    glutInitWindowSize(640, 360);
+    SourceSettings settings = parseCommandLine(wordCount, remaining);
+    settings.cameraIndex = viewerOptions.camera;
+    if (!viewerOptions.recordPath.empty() && settings.useCamera) {
+        std::fprintf(stderr, "arviewer: --record needs a video file (see --help)\n");
+        return 2;
+    }
+    const cv::Size windowSize(640, 360);
+    glutInitWindowSize(windowSize.width, windowSize.height);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow("OpenGL render");
     glutDisplayFunc(display);
@@ -36,10 +43,10 @@ int main(int argc, char** argv) {
     glutKeyboardFunc(keyboard);
     initGraphics();
 
-    const SourceSettings settings = parseCommandLine(wordCount, remaining);
     openVideoSource(settings, videoSource);
     overlayEnabled =
         settings.overlayEnabled && loadOverlayPicture(settings.picturePath, overlayPicture);
+    if (!startPlayback(viewerOptions, settings, videoSource, windowSize, playback)) return 1;
 
     glutMainLoop();
     cv::waitKey(0);

@@ -7,20 +7,19 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <opencv2/calib3d.hpp>
 
-glm::mat4 cameraProjection(const CameraModel& camera, cv::Size frameSize,
-                           const FrameViewport& viewport, double markerSide) {
+glm::mat4 cameraProjection(const CameraModel& camera, cv::Size frameSize, double markerSide) {
     const cv::Matx33d& K = camera.cameraMatrix;
-    const double ww = viewport.window.width, wh = viewport.window.height, s = viewport.scale;
-    // Window position of the frame point (u, v): x = ox + s(u + 1/2), y = oy + s(H - v - 1/2).
-    const double left = viewport.origin.x + s * (K(0, 2) + 0.5);
-    const double bottom = viewport.origin.y + s * (frameSize.height - 0.5 - K(1, 2));
+    const double w = frameSize.width, h = frameSize.height;
+    // The frame point (u, v), pixel centres at whole numbers and y down, lies u + 1/2 from the
+    // viewport's left edge and h - v - 1/2 from its bottom edge, in frame pixels.
+    const double left = K(0, 2) + 0.5, bottom = h - 0.5 - K(1, 2);
     const double n = kNearPlaneSides * markerSide, f = kFarPlaneSides * markerSide;
     glm::mat4 P(0.0f);  // column-major: P[column][row]
-    P[0][0] = static_cast<float>(2.0 * s * K(0, 0) / ww);
-    P[1][0] = static_cast<float>(-2.0 * s * K(0, 1) / ww);
-    P[2][0] = static_cast<float>(1.0 - 2.0 * left / ww);
-    P[1][1] = static_cast<float>(2.0 * s * K(1, 1) / wh);
-    P[2][1] = static_cast<float>(1.0 - 2.0 * bottom / wh);
+    P[0][0] = static_cast<float>(2.0 * K(0, 0) / w);
+    P[1][0] = static_cast<float>(-2.0 * K(0, 1) / w);
+    P[2][0] = static_cast<float>(1.0 - 2.0 * left / w);
+    P[1][1] = static_cast<float>(2.0 * K(1, 1) / h);
+    P[2][1] = static_cast<float>(1.0 - 2.0 * bottom / h);
     P[2][2] = static_cast<float>(-(f + n) / (f - n));
     P[3][2] = static_cast<float>(-2.0 * f * n / (f - n));
     P[2][3] = -1.0f;

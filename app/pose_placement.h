@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "camera_model.h"
-#include "frame_viewport.h"
 #include "marker.h"
 #include "marker_pose.h"
 #include "scene_bounds.h"
@@ -20,10 +19,10 @@ constexpr double kNearPlaneSides = 0.05;
 constexpr double kFarPlaneSides = 1000.0;
 
 // The projection that puts a point of the camera's frame (OpenCV's: x right, y down, z
-// forward; the GL eye looks down -z with y up, so y and z are turned over) on the window pixel
-// where the frame shows that point. camera is the camera of the frame as drawn (frameSize).
-glm::mat4 cameraProjection(const CameraModel& camera, cv::Size frameSize,
-                           const FrameViewport& viewport, double markerSide);
+// forward; the GL eye looks down -z with y up, so y and z are turned over) where the frame
+// shows that point, when the viewport is the frame as drawn. camera is the camera of the frame
+// (frameSize).
+glm::mat4 cameraProjection(const CameraModel& camera, cv::Size frameSize, double markerSide);
 
 // The model matrix for a model (modelled z-up, standing on z = 0, facing -y, as the scene's
 // bounds show it) on a marker at pose: its footprint centred on the marker and scaled to span

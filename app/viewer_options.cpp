@@ -5,11 +5,13 @@
 namespace {
 
 const char kDescription[] =
-    "Shows the video (VIDEO, or the camera with index 1 without it) with a 3D model standing\n"
-    "on every recognised marker; with PICTURE, the picture is pasted over every marker too.\n"
+    "Shows the video (VIDEO, or the camera of --camera without it) with a 3D model standing on\n"
+    "every recognised marker; with PICTURE, the picture is pasted over every marker too.\n"
     "Escape ends it. The windowing library's own options (such as -display) are accepted.\n"
     "With --pose, each model stands on its marker in 3D, turned and sized with it, seen through\n"
-    "the camera of --camera-file (or a guess: focal length equal to the frame's width).";
+    "the camera of --camera-file (or a guess: focal length equal to the frame's width).\n"
+    "Without a display, run it under a virtual X server, e.g.\n"
+    "  xvfb-run -s '-screen 0 1280x1024x24' arviewer --record out.avi clip.avi picture.png";
 
 }  // namespace
 
@@ -21,6 +23,17 @@ int parseViewerOptions(int argc, char** argv, ViewerOptions& options,
     // parser does not know them; the usage line names them all the same.
     app.get_formatter()->label("OPTIONS", "OPTIONS] [VIDEO [PICTURE]");
     addDetectionOptions(app, options.detection);
+    addCameraOption(app, options.camera);
+    app.add_flag("--realtime", options.realtime, "Play a video file at its own frame rate");
+    app.add_option("--record", options.recordPath,
+                   "Draw every frame of the video file once, at the window's size, into the "
+                   "video file OUT (Motion JPEG for .avi, MPEG-4 otherwise), then end")
+        ->type_name("OUT");
+    app.add_option("--threads", options.libraryThreads,
+                   "Worker threads the image library may use for each frame (default 0: all "
+                   "on the viewer's own thread)")
+        ->check(CLI::NonNegativeNumber)
+        ->type_name("N");
     app.allow_extras();
     if (const int status = parseProgramOptions(app, argc, argv); status >= 0) return status;
     words = {argv[0]};

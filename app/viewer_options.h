@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,16 @@
 // the words the options leave.
 struct ViewerOptions {
     DetectionOptions detection;
+    // The capture device to open when no video file is named.
+    int camera = 1;
+    // Video files play at their own frame rate rather than as fast as passes run.
+    bool realtime = false;
+    // Every frame of the video file, as drawn, goes into this video file; the viewer ends with
+    // the video.
+    std::string recordPath;
+    // Worker threads the image library may use for the per-frame work: 0 runs it all on the
+    // viewer's own thread.
+    int libraryThreads = 0;
 };
 
 // Takes the viewer's own options (words starting with --, and their values) out of argv.

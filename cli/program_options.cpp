@@ -46,6 +46,12 @@ void addDetectionOptions(CLI::App& app, DetectionOptions& options) {
         ->type_name("LENGTH");
 }
 
+void addCameraOption(CLI::App& app, int& camera) {
+    app.add_option("--camera", camera, "Capture device to read, by its index (default 1)")
+        ->check(CLI::NonNegativeNumber)
+        ->type_name("N");
+}
+
 int refuseUsage(const CLI::App& app, const std::string& problem) {
     std::fprintf(stderr, "%s: %s (see --help)\n", app.get_name().c_str(), problem.c_str());
     return 2;

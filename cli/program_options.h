@@ -9,6 +9,9 @@
 // The options that choose how markers are detected; the viewer and the scanner take the same.
 void addDetectionOptions(CLI::App& app, DetectionOptions& options);
 
+// --camera N: the capture device to read, by its index.
+void addCameraOption(CLI::App& app, int& camera);
+
 // A check for an option's text (CLI11's check): empty for a finite number above zero, else
 // what is wrong with it.
 std::string positiveNumber(const std::string& text);

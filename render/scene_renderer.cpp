@@ -22,13 +22,14 @@ const Material& materialOf(const Mesh& mesh, const Scene& scene, const Material&
 
 }  // namespace
 
-void SceneRenderer::init() {
+void SceneRenderer::init(const RendererFiles& files) {
     // A name's position in this list is its attribute location, matching the mesh's streams.
     static const char* const inAttributes[] = {"position", "normal", "texCoord", "tangents"};
     const NameList inAttributesV(inAttributes, 4);
-    program = new ShaderProgram("Phong.v", "Phong.f", inAttributesV, "", NameList());
-    char defaultTextureFile[] = "white.bmp";
-    defaultTexture = ilutGLLoadImage(defaultTextureFile);
+    program =
+        new ShaderProgram(files.vertexShader, files.fragmentShader, inAttributesV, "", NameList());
+    std::string defaultTextureFile = files.defaultTexture;
+    defaultTexture = ilutGLLoadImage(defaultTextureFile.data());
 }
 
 void SceneRenderer::draw(const glm::mat4& view, const glm::mat4& projection) {

@@ -3,10 +3,18 @@
 #include <GL/glew.h>
 
 #include <glm/mat4x4.hpp>
+#include <string>
 
 #include "material.h"
 #include "scene.h"
 #include "shader_program.h"
+
+// The files the renderer reads at start-up.
+struct RendererFiles {
+    std::string vertexShader = "Phong.v";
+    std::string fragmentShader = "Phong.f";
+    std::string defaultTexture = "white.bmp";
+};
 
 // Holds the loaded model and draws it with the Phong program.
 class SceneRenderer {
@@ -16,8 +24,8 @@ class SceneRenderer {
     Material defaultMaterial;  // for meshes without a usable material
     GLuint defaultTexture = 0;
 
-    // Builds the program from "Phong.v" and "Phong.f" and loads "white.bmp".
-    void init();
+    // Builds the program from "Phong.v" and "Phong.f" and loads "white.bmp", or the files named.
+    void init(const RendererFiles& files = RendererFiles());
     // Draws every mesh of the scene under the given view and projection matrices.
     void draw(const glm::mat4& view, const glm::mat4& projection);
 };

@@ -38,7 +38,7 @@ TEST(Background, WindowShowsFrameUprightInTrueColour) {
     cv::Mat frame(360, 640, CV_8UC3, cv::Scalar(255, 0, 0));
     frame.rowRange(0, 40).setTo(cv::Scalar(0, 0, 255));
 
-    const FrameProjection projection = drawBackground(frame);
+    const FrameProjection projection = drawBackground(frame, {640, 360});
     glFinish();
     const cv::Mat window = readWindow(640, 360);
 
@@ -54,8 +54,8 @@ TEST(Background, WindowShowsFrameUprightInTrueColour) {
 TEST(Background, EmptyFrameDrawsNothing) {
     ensureGlWindow();
     cv::Mat frame(360, 640, CV_8UC3, cv::Scalar(0, 255, 0));
-    drawBackground(frame);
-    drawBackground(cv::Mat());
+    drawBackground(frame, {640, 360});
+    drawBackground(cv::Mat(), {640, 360});
     glFinish();
     EXPECT_EQ(readWindow(640, 360).at<cv::Vec3b>(100, 100), cv::Vec3b(0, 255, 0));
 }

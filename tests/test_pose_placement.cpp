@@ -16,45 +16,34 @@ CameraModel camera() {
     return c;
 }
 
-// Window pixel position (from the bottom-left corner) of an eye-space point.
-cv::Point2d windowPoint(const glm::mat4& projection, const glm::vec4& eye, cv::Size window) {
+// Position of an eye-space point in the viewport, in frame pixels from its bottom-left corner.
+cv::Point2d viewportPoint(const glm::mat4& projection, const glm::vec4& eye, cv::Size frame) {
     const glm::vec4 clip = projection * eye;
-    return {(clip.x / clip.w + 1.0) / 2.0 * window.width,
-            (clip.y / clip.w + 1.0) / 2.0 * window.height};
+    return {(clip.x / clip.w + 1.0) / 2.0 * frame.width,
+            (clip.y / clip.w + 1.0) / 2.0 * frame.height};
 }
 
 }  // namespace
 
+// The viewport is the frame as drawn, whatever its place and scale in the window.
 TEST(PosePlacement, CameraPointsLandWhereTheFrameShowsThem) {
     const cv::Size frame(640, 360);
-    const struct {
-        FrameViewport viewport;
-    } cases[] = {
-        {{{640, 360}, {0, 0}, 1.0}},
-        {{{1280, 900}, {0, 90}, 2.0}},
-        {{{500, 400}, {10, 60}, 0.75}},
-    };
-    const cv::Point3d points[] = {{0, 0, 5}, {0.7, -0.4, 3}, {-1.5, 0.9, 12}};
-    for (const auto& c : cases) {
-        const glm::mat4 P = cameraProjection(camera(), frame, c.viewport, 1.0);
-        for (const cv::Point3d& X : points) {
-            SCOPED_TRACE(testing::Message() << "window " << c.viewport.window << ", point " << X);
-            // The frame pixel (u, v), pixel centres at whole numbers, with y down...
-            const cv::Matx33d& K = camera().cameraMatrix;
-            const double u = K(0, 0) * X.x / X.z + K(0, 2), v = K(1, 1) * X.y / X.z + K(1, 2);
-            // ...covers the window square whose centre is here, y up from the bottom.
-            const cv::Point2d expected(
-                c.viewport.origin.x + c.viewport.scale * (u + 0.5),
-                c.viewport.origin.y + c.viewport.scale * (frame.height - v - 0.5));
-            const glm::vec4 eye(static_cast<float>(X.x), static_cast<float>(-X.y),
-                                static_cast<float>(-X.z), 1.0f);
-            EXPECT_LE(cv::norm(windowPoint(P, eye, c.viewport.window) - expected), 1e-3);
-        }
+    const glm::mat4 P = cameraProjection(camera(), frame, 1.0);
+    for (const cv::Point3d& X : {cv::Point3d(0, 0, 5), {0.7, -0.4, 3}, {-1.5, 0.9, 12}}) {
+        SCOPED_TRACE(testing::Message() << "point " << X);
+        // The frame pixel (u, v), pixel centres at whole numbers, with y down...
+        const cv::Matx33d& K = camera().cameraMatrix;
+        const double u = K(0, 0) * X.x / X.z + K(0, 2), v = K(1, 1) * X.y / X.z + K(1, 2);
+        // ...covers the square whose centre is here, y up from the bottom.
+        const cv::Point2d expected(u + 0.5, frame.height - v - 0.5);
+        const glm::vec4 eye(static_cast<float>(X.x), static_cast<float>(-X.y),
+                            static_cast<float>(-X.z), 1.0f);
+        EXPECT_LE(cv::norm(viewportPoint(P, eye, frame) - expected), 1e-3);
     }
     // The depth range, in marker sides.
-    const glm::mat4 P = cameraProjection(camera(), frame, cases[0].viewport, 2.0);
-    const glm::vec4 nearest = P * glm::vec4(0, 0, -kNearPlaneSides * 2.0, 1);
-    const glm::vec4 farthest = P * glm::vec4(0, 0, -kFarPlaneSides * 2.0, 1);
+    const glm::mat4 P2 = cameraProjection(camera(), frame, 2.0);
+    const glm::vec4 nearest = P2 * glm::vec4(0, 0, -kNearPlaneSides * 2.0, 1);
+    const glm::vec4 farthest = P2 * glm::vec4(0, 0, -kFarPlaneSides * 2.0, 1);
     EXPECT_NEAR(nearest.z / nearest.w, -1.0, 1e-4);
     EXPECT_NEAR(farthest.z / farthest.w, 1.0, 1e-4);
 }

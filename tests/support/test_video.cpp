@@ -24,10 +24,12 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() { std::filesystem::remove_all(path_); }
 
-bool writeDemoClip(int frames, const std::string& videoPath, const std::string& truthPath) {
+bool writeDemoClip(int frames, const std::string& videoPath, const std::string& truthPath,
+                   cv::Size size) {
     const std::string command = std::string(MAKE_DEMO_VIDEO_PATH) + " --frames " +
-                                std::to_string(frames) + " '" + videoPath + "' '" + truthPath +
-                                "' > /dev/null";
+                                std::to_string(frames) + " --width " + std::to_string(size.width) +
+                                " --height " + std::to_string(size.height) + " '" + videoPath +
+                                "' '" + truthPath + "' > /dev/null";
     return std::system(command.c_str()) == 0;
 }
 

@@ -32,7 +32,8 @@ class TempDir {
 
 // Writes the demo clip (markers moving, turning and tilting over a textured background) and
 // its ground truth with the project's generator; false when the generator fails.
-bool writeDemoClip(int frames, const std::string& videoPath, const std::string& truthPath);
+bool writeDemoClip(int frames, const std::string& videoPath, const std::string& truthPath,
+                   cv::Size size = {1280, 720});
 
 // The demo clip's ground truth: the true border centre of each marker id, frame by frame.
 std::vector<std::map<int, cv::Point2d>> readTruth(const std::string& path);

@@ -121,6 +121,12 @@ void ViewerProcess::pressKey(unsigned long window, const std::string& key) {
         ("xdotool key --window " + std::to_string(window) + " " + key + " 2>/dev/null").c_str());
 }
 
+void ViewerProcess::resize(unsigned long window, cv::Size size) {
+    std::system(("xdotool windowsize " + std::to_string(window) + " " + std::to_string(size.width) +
+                 " " + std::to_string(size.height) + " 2>/dev/null")
+                    .c_str());
+}
+
 int ViewerProcess::waitForExit(double timeoutSeconds) {
     for (double waited = 0; waited < timeoutSeconds; waited += 0.05) {
         int status = 0;

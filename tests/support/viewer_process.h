@@ -23,6 +23,8 @@ class ViewerProcess {
     // The window's contents as a BGR image.
     cv::Mat screenshot(unsigned long window);
     void pressKey(unsigned long window, const std::string& key);
+    // Resizes the window as a user dragging its corner would.
+    void resize(unsigned long window, cv::Size size);
 
     // The exit status, or -1 when the process has not ended in time (it is killed later,
     // when the object goes).

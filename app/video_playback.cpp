@@ -1,0 +1,54 @@
+#include <GL/glew.h>
+
+#include "video_playback.h"
+
+#include <GL/freeglut.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+bool startPlayback(const ViewerOptions& options, const SourceSettings& settings,
+                   cv::VideoCapture& source, cv::Size pictureSize, VideoPlayback& playback) {
+    playback.sourceName = sourceName(settings);
+    playback.realtime = options.realtime && !settings.useCamera;
+    const double rate = source.get(cv::CAP_PROP_FPS);
+    playback.clock.start(rate);
+    playback.total = static_cast<int>(source.get(cv::CAP_PROP_FRAME_COUNT));
+    if (options.recordPath.empty()) return true;
+    playback.recording = true;
+    if (playback.recorder.open(options.recordPath, pictureSize, rate > 0 ? rate : 30.0))
+        return true;
+    std::fprintf(stderr, "arviewer: cannot write %s\n", options.recordPath.c_str());
+    return false;
+}
+
+bool readNextFrame(cv::VideoCapture& source, VideoPlayback& playback, cv::Mat& frame) {
+    if (playback.realtime) playback.clock.waitForNextFrame();
+    if (source.read(frame)) {
+        ++playback.framesRead;
+        return true;
+    }
+    // Opened but unreadable: the video library takes some broken files for empty videos.
+    if (playback.framesRead == 0 && source.isOpened() && !playback.reportedEmptySource) {
+        std::printf("Error: can't open video source: %s\n", playback.sourceName.c_str());
+        playback.reportedEmptySource = true;
+    }
+    return false;
+}
+
+void finishPass(bool frameRead, cv::Size window, VideoPlayback& playback) {
+    if (!playback.recording) return;
+    const bool showProgress = isatty(STDERR_FILENO);
+    if (frameRead) {
+        playback.recorder.recordWindow(window);
+        if (showProgress)
+            std::fprintf(stderr, "\rrecording frame %d of %d", playback.recorder.recorded(),
+                         playback.total);
+        return;
+    }
+    playback.recorder.close();
+    if (showProgress && playback.recorder.recorded() > 0) std::fprintf(stderr, "\n");
+    if (playback.recorder.recorded() == 0) std::exit(1);
+    glutLeaveMainLoop();
+}

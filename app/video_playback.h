@@ -1,0 +1,37 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <string>
+
+#include "command_line.h"
+#include "playback_clock.h"
+#include "viewer_options.h"
+#include "window_recorder.h"
+
+// How the video source is read from pass to pass: as fast as passes run, or paced to a video
+// file's own rate; and, when recording, what each pass draws goes to a video file.
+struct VideoPlayback {
+    std::string sourceName;  // as the error message names it
+    bool realtime = false;
+    PlaybackClock clock;
+    WindowRecorder recorder;
+    bool recording = false;
+    int total = 0;  // frames the file says it has, for progress
+    int framesRead = 0;
+    bool reportedEmptySource = false;
+};
+
+// Sets playback up once the source is open: pacing for --realtime, and for --record the output
+// file at the given picture size and the source's frame rate. False (with one line on
+// standard error) when the output file cannot be written.
+bool startPlayback(const ViewerOptions& options, const SourceSettings& settings,
+                   cv::VideoCapture& source, cv::Size pictureSize, VideoPlayback& playback);
+
+// The next frame of the source, paced when playing in real time. A source that gives no frame
+// at all is reported once, as one that cannot be opened.
+bool readNextFrame(cv::VideoCapture& source, VideoPlayback& playback, cv::Mat& frame);
+
+// After a pass has drawn into a window of the given size: records the picture when the pass
+// read a frame, and at the end of a recorded video closes the file and ends the viewer (status
+// 0, or 1 when the video gave no frame at all). Progress goes to a terminal's standard error.
+void finishPass(bool frameRead, cv::Size window, VideoPlayback& playback);

@@ -1,0 +1,29 @@
+#include <GL/glew.h>
+
+#include "window_recorder.h"
+
+#include <opencv2/imgproc.hpp>
+
+bool WindowRecorder::open(const std::string& path, cv::Size size, double fps) {
+    const bool avi = path.size() >= 4 && path.compare(path.size() - 4, 4, ".avi") == 0;
+    const int codec = avi ? cv::VideoWriter::fourcc('M', 'J', 'P', 'G')
+                          : cv::VideoWriter::fourcc('m', 'p', '4', 'v');
+    size_ = size;
+    try {
+        writer_.open(path, cv::CAP_FFMPEG, codec, fps, size);
+    } catch (const cv::Exception&) {
+        return false;
+    }
+    return writer_.isOpened();
+}
+
+void WindowRecorder::recordWindow(cv::Size window) {
+    cv::Mat picture(window, CV_8UC3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, window.width, window.height, GL_BGR, GL_UNSIGNED_BYTE, picture.data);
+    cv::flip(picture, picture, 0);  // GL's rows run bottom to top
+    if (picture.size() != size_) cv::resize(picture, picture, size_, 0, 0, cv::INTER_AREA);
+    writer_.write(picture);
+    ++recorded_;
+}
