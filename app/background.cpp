@@ -12,10 +12,8 @@ void makeBackgroundBuffer(const cv::Mat& shownFrame, cv::Mat& buffer, cv::Size s
     }
     cv::Mat flipped;
     cv::flip(shownFrame, flipped, 0);
-    if (!size.empty() && size != shownFrame.size()) {
-        const bool shrinking = size.width < shownFrame.cols;
-        cv::resize(flipped, flipped, size, 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
-    }
+    if (!size.empty() && size != shownFrame.size())
+        cv::resize(flipped, flipped, size, 0, 0, cv::INTER_LINEAR);
     cv::cvtColor(flipped, buffer, cv::COLOR_BGR2RGB);
 }
 

@@ -16,8 +16,8 @@ struct FrameProjection {
     FrameViewport viewport;
 };
 
-// The frame as glDrawPixels reads it: bottom row first, red-green-blue, rows packed; scaled to
-// size first when size differs from the frame's (bilinear, or by area when shrinking).
+// The frame as glDrawPixels reads it: bottom row first, red-green-blue, rows packed; scaled
+// (bilinear) to size when size differs from the frame's.
 void makeBackgroundBuffer(const cv::Mat& shownFrame, cv::Mat& buffer, cv::Size size = {});
 
 // Draws the frame as large as fits in a window of the given size, centred, with black bars

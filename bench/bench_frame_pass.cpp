@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "background.h"
 #include "detection_frames.h"
@@ -93,8 +94,27 @@ void overlayOnly(benchmark::State& state) {
         static_cast<double>(markers), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The background buffer for a frame of the given size fitted to a window of the given size:
+// today's 640x360 in the window it fills (no scaling), a 4:3 camera's 640x480 shrunk between
+// bars, and 640x360 in a window resized to 1280x720.
+void background(benchmark::State& state) {
+    const cv::Size frameSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const cv::Size window(static_cast<int>(state.range(2)), static_cast<int>(state.range(3)));
+    cv::Mat frame;
+    cv::resize(demoFrames().front(), frame, frameSize);
+    const cv::Size drawn = fitFrameToWindow(frameSize, window).drawn;
+    cv::Mat buffer;
+    for (auto _ : state) makeBackgroundBuffer(frame, buffer, drawn);
+}
+
 }  // namespace
 
+BENCHMARK(background)
+    ->Name("background")
+    ->Args({640, 360, 640, 360})
+    ->Args({640, 480, 640, 360})
+    ->Args({640, 360, 1280, 720})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(wholePass, viewerPass)->Name("pass/viewer")->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(wholePass, plainPass)->Name("pass/plain")->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(overlayOnly, false)->Name("overlay/viewer")->Unit(benchmark::kMillisecond);
