@@ -52,6 +52,14 @@ void addCameraOption(CLI::App& app, int& camera) {
         ->type_name("N");
 }
 
+void addCameraOption(CLI::App& app, std::optional<int>& camera) {
+    app.add_option_function<int>(
+           "--camera", [&camera](int index) { camera = index; },
+           "Capture device to read, by its index")
+        ->check(CLI::NonNegativeNumber)
+        ->type_name("N");
+}
+
 int refuseUsage(const CLI::App& app, const std::string& problem) {
     std::fprintf(stderr, "%s: %s (see --help)\n", app.get_name().c_str(), problem.c_str());
     return 2;

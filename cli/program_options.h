@@ -1,6 +1,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <optional>
 
 #include "frame_detection.h"
 
@@ -9,8 +10,10 @@
 // The options that choose how markers are detected; the viewer and the scanner take the same.
 void addDetectionOptions(CLI::App& app, DetectionOptions& options);
 
-// --camera N: the capture device to read, by its index.
+// --camera N: the capture device to read, by its index; the viewer's has a default, the
+// scanner reads a camera only when one is named.
 void addCameraOption(CLI::App& app, int& camera);
+void addCameraOption(CLI::App& app, std::optional<int>& camera);
 
 // A check for an option's text (CLI11's check): empty for a finite number above zero, else
 // what is wrong with it.

@@ -226,7 +226,7 @@ TEST_F(Calibration, ReportsInputsItCannotUseAndCalibratesFromTheRest) {
     const std::string out = file("rest.yml");
 
     const ToolResult result = runTool(kArcalibrate, calibrationArguments(out, inputs));
-    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 1) << "inputs were left out: " << result.err;
     EXPECT_EQ(lineCount(result.err), 3) << result.err;
     for (const char* unusable : {"/nonexistent/view.png", "notes.png", "small.png"}) {
         EXPECT_NE(result.err.find(unusable), std::string::npos) << unusable;

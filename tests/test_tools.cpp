@@ -35,6 +35,8 @@ struct ScannedMarker {
 
 struct ScannedFrame {
     int frame;
+    std::string source;
+    double time;  // -1 where the line has none
     std::vector<ScannedMarker> markers;
 };
 
@@ -55,7 +57,8 @@ std::vector<ScannedFrame> parseScan(const std::string& out) {
         R"("corners":\[((?:\[-?\d+,-?\d+\](?:,\[-?\d+,-?\d+\])*)?)\]\})";
     static const std::regex kMarker(kMarkerPattern);
     static const std::regex kMarkerList("(?:" + kMarkerPattern + "(?:," + kMarkerPattern + ")*)?");
-    static const std::regex kFrame(R"(\{"frame":(\d+),"markers":\[(.*)\]\})");
+    static const std::regex kFrame(
+        R"re(\{"frame":(\d+),"source":"([^"]*)"(?:,"time":([0-9.]+))?,"markers":\[(.*)\]\})re");
     std::vector<ScannedFrame> frames;
     std::istringstream lines(out);
     std::string line;
@@ -65,9 +68,12 @@ std::vector<ScannedFrame> parseScan(const std::string& out) {
             ADD_FAILURE() << "not a frame: " << line;
             continue;
         }
-        const std::string list = frameMatch[2];
+        const std::string list = frameMatch[4];
         EXPECT_TRUE(std::regex_match(list, kMarkerList)) << "not a marker list: " << line;
-        ScannedFrame frame{std::stoi(frameMatch[1]), {}};
+        ScannedFrame frame{std::stoi(frameMatch[1]),
+                           frameMatch[2],
+                           frameMatch[3].matched ? std::stod(frameMatch[3]) : -1.0,
+                           {}};
         for (std::sregex_iterator it(list.begin(), list.end(), kMarker), end; it != end; ++it) {
             const std::smatch& m = *it;
             frame.markers.push_back(
@@ -112,6 +118,8 @@ TEST_F(ArscanOnDemoVideo, FindsEveryTrueMarkerAtItsCentreAndNothingElse) {
     for (int i = 0; i < kFrames; ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
         EXPECT_EQ(frames[i].frame, i);
+        EXPECT_EQ(frames[i].source, video());
+        EXPECT_NEAR(frames[i].time, i / 30.0, 1e-4) << "the clip runs at 30 frames a second";
         std::map<int, int> timesSeen;
         for (const ScannedMarker& marker : frames[i].markers) {
             ++timesSeen[marker.id];
@@ -172,6 +180,7 @@ TEST_F(ArscanOnDemoVideo, RobustGivesEveryTrueMarkerWithSubPixelCornersInPrinted
         SCOPED_TRACE(line);
         const nlohmann::ordered_json frame = nlohmann::ordered_json::parse(line);
         EXPECT_EQ(frame["frame"], frameNumber);
+        EXPECT_EQ(frame["source"], video());
         std::map<int, int> timesSeen;
         for (const auto& marker : frame["markers"]) {
             std::vector<std::string> keys;
@@ -240,13 +249,44 @@ TEST(ArscanOnImages, NumbersImagesAsFramesInArgumentOrder) {
     ASSERT_EQ(scan.status, 0) << scan.err;
     const auto frames = parseScan(scan.out);
     ASSERT_EQ(frames.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(frames[i].source, inputs[i]);
+        EXPECT_EQ(frames[i].time, -1.0) << "a picture has no time";
+    }
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(frames[i].frame, i);
         ASSERT_EQ(frames[i].markers.size(), 1u) << "frame " << i;
         EXPECT_EQ(frames[i].markers[0].id, printed[i].id);
         EXPECT_LE(distance(frames[i].markers[0].center, cv::Point2d(printed[i].centre) / 2), 2.0);
     }
-    EXPECT_EQ(scan.out.substr(scan.out.rfind('{')), "{\"frame\":2,\"markers\":[]}\n");
+    EXPECT_EQ(scan.out.substr(scan.out.rfind('{')),
+              "{\"frame\":2,\"source\":\"" + inputs[2] + "\",\"markers\":[]}\n");
+}
+
+// An input that cannot be read is reported and skipped; the rest are scanned, and the status
+// says something failed. A file is a file whatever its name: cameras come from --camera only.
+TEST(ArscanOnImages, ScansPastInputsItCannotReadAndTakesNumbersForFileNames) {
+    const TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(writeMarkerOnPage(433, 300, {640, 360}, dir.file("123.png")));
+    fs::rename(dir.file("123.png"), dir.file("123"));
+    ASSERT_NO_FATAL_FAILURE(writeMarkerOnPage(77, 300, {640, 360}, dir.file("b.png")));
+    const std::string missing = dir.file("missing.png");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.str());
+    const ToolResult scan = runTool(kArscan, {"123", missing, "b.png"});
+    fs::current_path(before);
+    EXPECT_EQ(scan.status, 1);
+    EXPECT_EQ(lineCount(scan.err), 1) << scan.err;
+    EXPECT_NE(scan.err.find(missing), std::string::npos) << scan.err;
+    const auto frames = parseScan(scan.out);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].source, "123");
+    ASSERT_EQ(frames[0].markers.size(), 1u);
+    EXPECT_EQ(frames[0].markers[0].id, 433);
+    EXPECT_EQ(frames[1].frame, 1);
+    EXPECT_EQ(frames[1].source, "b.png");
+    ASSERT_EQ(frames[1].markers.size(), 1u);
+    EXPECT_EQ(frames[1].markers[0].id, 77);
 }
 
 // With --pose every marker carries the pose of its frame in the camera's, in the unit of

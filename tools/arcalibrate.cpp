@@ -18,7 +18,8 @@ const char kDescription[] =
     "prints one) and writes FILE in the layout OpenCV's calibration sample writes:\n"
     "camera_matrix, distortion_coefficients, image_width, image_height (YAML, XML or JSON by\n"
     "FILE's ending). Every view must be of one size. Of a video, at most 60 frames spread over\n"
-    "the clip are tried. Prints the RMS reprojection error and the views used.\n"
+    "the clip are tried. Prints the RMS reprojection error and the views used. An input that\n"
+    "cannot be read or is of another size is reported and left out; the status is then 1.\n"
     "For a good calibration, take 15 to 20 views from varied angles, the board filling much of\n"
     "the picture, all of it in view.";
 
@@ -47,6 +48,7 @@ class ViewCollector {
         if (view.size() == imageSize_) return true;
         std::fprintf(stderr, "arcalibrate: skipping %s: %s, not %s like the first view\n",
                      input.c_str(), sizeText(view.size()).c_str(), sizeText(imageSize_).c_str());
+        ++skipped_;
         return false;
     }
 
@@ -64,6 +66,7 @@ class ViewCollector {
     const std::vector<std::vector<cv::Point2f>>& views() const { return views_; }
     cv::Size imageSize() const { return imageSize_; }
     int tried() const { return tried_; }
+    int skipped() const { return skipped_; }
     const std::vector<std::string>& missing() const { return missing_; }
 
   private:
@@ -71,6 +74,7 @@ class ViewCollector {
     cv::Size imageSize_;
     std::vector<std::vector<cv::Point2f>> views_;
     int tried_ = 0;
+    int skipped_ = 0;
     std::vector<std::string> missing_;  // inputs, or frames of a video, without the board
 };
 
@@ -159,11 +163,16 @@ int main(int argc, char** argv) {
     if (options.inputs.empty()) return refuseUsage(app, "no INPUT given");
 
     ViewCollector collector(options.board);
+    // An input that cannot be read or used is reported and the rest still used; the status
+    // says so.
+    int status = 0;
     for (const std::string& input : options.inputs) {
         if (!addInput(input, collector)) {
             std::fprintf(stderr, "arcalibrate: cannot read %s\n", input.c_str());
+            status = 1;
         }
     }
+    if (collector.skipped() > 0) status = 1;
     const int found = static_cast<int>(collector.views().size());
     if (found < kMinCalibrationViews) {
         std::fprintf(stderr,
@@ -184,5 +193,5 @@ int main(int argc, char** argv) {
         return 1;
     }
     printReport(calibration, collector, options.out);
-    return 0;
+    return status;
 }

@@ -2,13 +2,12 @@
 // prints one JSON object per frame on standard output.
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,11 +20,14 @@ using Json = nlohmann::ordered_json;
 
 const char kDescription[] =
     "Finds markers in every frame of INPUT and prints one JSON object per frame:\n"
-    "  {\"frame\":0,\"markers\":[{\"id\":433,\"center\":[320,180],"
-    "\"corners\":[[300,160],[340,160],[340,200],[300,200]]}]}\n"
+    "  {\"frame\":0,\"source\":\"clip.avi\",\"time\":0.0,\"markers\":[{\"id\":433,"
+    "\"center\":[320,180],\"corners\":[[300,160],[340,160],[340,200],[300,200]]}]}\n"
     "Frames are scaled to 640 pixels wide first; coordinates are integer pixels of that frame,\n"
-    "corners clockwise. INPUT is a video file, a camera index (a number) or one or more image\n"
-    "files; frames are numbered from 0 across all inputs.\n"
+    "corners clockwise. INPUTs are video and image files, scanned in order after the camera of\n"
+    "--camera if one is given; frames are numbered from 0 across all of them. \"source\" is the\n"
+    "input's path or camera:N; \"time\" (videos only) is the frame's time in seconds from the\n"
+    "start, from the stream's timestamps. An input that cannot be read is one line on standard\n"
+    "error; the others are still scanned, and the exit status is 1.\n"
     "With --robust, center and corners are sub-pixel (decimals), the corners start at the\n"
     "marker's printed top-left corner, and each marker also has \"rotation\" (quarter turns\n"
     "clockwise from upright, 0 to 3) and \"symmetric\" (true when its code reads as a valid code\n"
@@ -41,20 +43,16 @@ const char kDescription[] =
 struct Options {
     bool all = false;
     DetectionOptions detection;
+    std::optional<int> camera;
     std::vector<std::string> inputs;
 };
-
-bool isCameraIndex(const std::string& input) {
-    return !input.empty() && input.size() < 4 &&
-           std::all_of(input.begin(), input.end(), [](unsigned char c) { return std::isdigit(c); });
-}
 
 Json point(const cv::Point& p) { return Json::array({p.x, p.y}); }
 
 // Decimals cut to what they can be trusted to, so that lines stay short: a division by a power
 // of ten gives the double nearest the decimal, which prints as that decimal.
 double rounded(double value, double scale) { return std::round(value * scale) / scale; }
-constexpr double kPixelScale = 1e3, kPoseScale = 1e6;
+constexpr double kPixelScale = 1e3, kPoseScale = 1e6, kTimeScale = 1e6;
 Json point(const cv::Point2f& p) {
     return Json::array({rounded(p.x, kPixelScale), rounded(p.y, kPixelScale)});
 }
@@ -90,7 +88,8 @@ class FrameScanner {
   public:
     explicit FrameScanner(const Options& options) : options_(options) {}
 
-    void scan(const cv::Mat& frame) {
+    // One frame of the named source; time (seconds) is left out when negative.
+    void scan(const cv::Mat& frame, const std::string& source, double time) {
         findMarkersInFrame(frame, options_.detection, found_);
         Json markers = Json::array();
         if (options_.detection.mode == DetectionMode::Robust) {
@@ -104,7 +103,9 @@ class FrameScanner {
                 if (marker.id != -1 || options_.all) markers.push_back(markerEntry(marker));
             }
         }
-        const Json line = {{"frame", frameNumber_++}, {"markers", markers}};
+        Json line = {{"frame", frameNumber_++}, {"source", source}};
+        if (time >= 0.0) line["time"] = rounded(time, kTimeScale);
+        line["markers"] = markers;
         std::printf("%s\n", line.dump().c_str());
     }
 
@@ -117,13 +118,14 @@ class FrameScanner {
 // Every frame of an opened capture; progress goes to a terminal's standard error. False when
 // there is not a single frame: the video library opens some unreadable files, such as text
 // named like a picture, as a video that simply has no frames.
-bool scanVideo(cv::VideoCapture& capture, FrameScanner& scanner) {
+bool scanVideo(cv::VideoCapture& capture, const std::string& source, bool timed,
+               FrameScanner& scanner) {
     const bool showProgress = isatty(STDERR_FILENO);
     const int total = static_cast<int>(capture.get(cv::CAP_PROP_FRAME_COUNT));
     cv::Mat frame;
     int read = 0;
     while (capture.read(frame)) {
-        scanner.scan(frame);
+        scanner.scan(frame, source, timed ? capture.get(cv::CAP_PROP_POS_MSEC) / 1000.0 : -1.0);
         ++read;
         if (showProgress) std::fprintf(stderr, "\rframe %d of %d", read, total);
     }
@@ -131,19 +133,21 @@ bool scanVideo(cv::VideoCapture& capture, FrameScanner& scanner) {
     return read > 0;
 }
 
-bool scanInput(const std::string& input, FrameScanner& scanner) {
-    if (isCameraIndex(input)) {
-        cv::VideoCapture camera(std::stoi(input));
-        return camera.isOpened() && scanVideo(camera, scanner);
-    }
+bool scanCamera(int index, FrameScanner& scanner) {
+    cv::VideoCapture camera(index);
+    return camera.isOpened() &&
+           scanVideo(camera, "camera:" + std::to_string(index), false, scanner);
+}
+
+bool scanFile(const std::string& input, FrameScanner& scanner) {
     if (cv::haveImageReader(input)) {
         const cv::Mat image = cv::imread(input, cv::IMREAD_COLOR);
         if (image.empty()) return false;
-        scanner.scan(image);
+        scanner.scan(image, input, -1.0);
         return true;
     }
     cv::VideoCapture video(input, cv::CAP_FFMPEG);
-    return video.isOpened() && scanVideo(video, scanner);
+    return video.isOpened() && scanVideo(video, input, true, scanner);
 }
 
 }  // namespace
@@ -156,16 +160,22 @@ int main(int argc, char** argv) {
     addDetectionOptions(app, options.detection);
     // Required by hand, after parsing, so that an unknown option is what a mistyped command
     // line is told about.
-    app.add_option("INPUT", options.inputs, "Video file, camera index or image files");
+    app.add_option("INPUT", options.inputs, "Video and image files");
+    addCameraOption(app, options.camera);
     if (const int status = parseProgramOptions(app, argc, argv); status >= 0) return status;
-    if (options.inputs.empty()) return refuseUsage(app, "no INPUT given");
+    if (options.inputs.empty() && !options.camera) return refuseUsage(app, "no INPUT given");
 
     FrameScanner scanner(options);
+    int status = 0;
+    if (options.camera && !scanCamera(*options.camera, scanner)) {
+        std::fprintf(stderr, "arscan: cannot open camera %d\n", *options.camera);
+        status = 1;
+    }
     for (const std::string& input : options.inputs) {
-        if (!scanInput(input, scanner)) {
+        if (!scanFile(input, scanner)) {
             std::fprintf(stderr, "arscan: cannot open %s\n", input.c_str());
-            return 1;
+            status = 1;
         }
     }
-    return 0;
+    return status;
 }
