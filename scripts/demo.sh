@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the viewer on the bundled demo video.
-# With a display the window stays until Escape; without one the viewer runs for a few seconds
-# under a virtual X server and a screenshot of its window is saved as build/demo.png.
+# With a display the window stays until Escape; without one (or with a DISPLAY that cannot be
+# reached) the viewer runs for a few seconds under a virtual X server and a screenshot of its
+# window is saved as build/demo.png.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/build.sh"
@@ -21,7 +22,8 @@ fi
 viewer_args=("$video" "$picture")
 
 cd "$root/build/data"
-if [[ -n "${DISPLAY:-}" ]]; then
+# A DISPLAY left over from another session names no reachable display: run headless then.
+if [[ -n "${DISPLAY:-}" ]] && xdpyinfo > /dev/null 2>&1; then
   exec "$root/build/bin/arviewer" "${viewer_args[@]}"
 fi
 "$root/scripts/with-xvfb.sh" "$root/scripts/screenshot-viewer.sh" 4 "$root/build/demo.png" \

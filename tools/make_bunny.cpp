@@ -18,6 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "program_options.h"
+
 namespace {
 
 // An 8.3 name, as 3DS tools of old store texture names.
@@ -386,14 +388,13 @@ aiScene* sceneOf(const TriangleMesh& mesh) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr,
-                     "usage: make_bunny MODEL.3DS\n"
-                     "Writes the rabbit model and, beside it, its texture %s.\n",
-                     kTextureName);
-        return 2;
-    }
-    const std::string modelPath = argv[1];
+    std::string modelPath;
+    CLI::App app{"", "make_bunny"};
+    app.footer("Writes the rabbit model as MODEL (3DS) and, beside it, its texture " +
+               std::string(kTextureName) + ".");
+    app.add_option("MODEL", modelPath, "The model file to write");
+    if (const int status = parseProgramOptions(app, argc, argv); status >= 0) return status;
+    if (modelPath.empty()) return refuseUsage(app, "no MODEL given");
     const size_t slash = modelPath.find_last_of('/');
     const std::string texturePath =
         (slash == std::string::npos ? "" : modelPath.substr(0, slash + 1)) + kTextureName;

@@ -15,6 +15,7 @@
 
 #include "frame_scaling.h"
 #include "marker_image.h"
+#include "program_options.h"
 
 namespace {
 
@@ -29,51 +30,41 @@ constexpr double kFramesPerSecond = 30.0;
 constexpr int kMaxFrames = 100000;
 constexpr int kMaxFrameSide = 8192;
 
-void printUsage() {
-    std::cerr
-        << "usage: make_demo_video [--frames N] [--width W] [--height H] VIDEO.avi TRUTH.txt\n"
-           "Writes an MJPG clip (default 120 frames of 1280x720 at 30 fps; W >= 4/3 H)\n"
-           "and a text file of every marker's border corners in every frame, in pixels of\n"
-           "the frame scaled to "
-        << kProcessingWidth << " wide. The markers make the same journey whatever N is.\n";
-}
+const char kDescription[] =
+    "Writes an MJPG clip VIDEO (default 120 frames of 1280x720 at 30 fps; W >= 4/3 H) and a\n"
+    "text file TRUTH of every marker's border corners in every frame, in pixels of the frame\n"
+    "scaled to 640 wide. The markers make the same journey whatever N is.";
 
-bool parseCount(const char* text, int maximum, int& value) {
-    char* end = nullptr;
-    const long parsed = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || parsed < 1 || parsed > maximum) return false;
-    value = static_cast<int>(parsed);
-    return true;
-}
-
-std::optional<Options> parseOptions(int argc, char** argv) {
+// Options as the shared command-line conventions read them; none when the program should end
+// with status (help, or a refusal already reported).
+std::optional<Options> parseOptions(int argc, char** argv, int& status) {
     Options options;
-    std::vector<std::string> paths;
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        int* target = nullptr;
-        int maximum = kMaxFrameSide;
-        if (word == "--frames") {
-            target = &options.frames;
-            maximum = kMaxFrames;
-        } else if (word == "--width") {
-            target = &options.frameSize.width;
-        } else if (word == "--height") {
-            target = &options.frameSize.height;
-        } else if (word.rfind("-", 0) == 0) {
-            return std::nullopt;
-        } else {
-            paths.push_back(word);
-            continue;
-        }
-        if (++i == argc || !parseCount(argv[i], maximum, *target)) return std::nullopt;
-    }
-    // The markers circle a loop that needs a frame at least as wide as 4:3.
-    if (paths.size() != 2 || 3 * options.frameSize.width < 4 * options.frameSize.height) {
+    CLI::App app{"", "make_demo_video"};
+    app.footer(kDescription);
+    app.add_option("--frames", options.frames, "Frames in the clip")
+        ->check(CLI::Range(1, kMaxFrames))
+        ->type_name("N");
+    app.add_option("--width", options.frameSize.width, "Frame width")
+        ->check(CLI::Range(1, kMaxFrameSide))
+        ->type_name("W");
+    app.add_option("--height", options.frameSize.height, "Frame height")
+        ->check(CLI::Range(1, kMaxFrameSide))
+        ->type_name("H");
+    app.add_option("VIDEO", options.videoPath, "The clip to write");
+    app.add_option("TRUTH", options.truthPath, "The ground truth to write");
+    status = parseProgramOptions(app, argc, argv);
+    if (status >= 0) return std::nullopt;
+    if (options.truthPath.empty()) {
+        status = refuseUsage(app, "VIDEO and TRUTH are both needed");
         return std::nullopt;
     }
-    options.videoPath = paths[0];
-    options.truthPath = paths[1];
+    // The markers circle a loop that needs a frame at least as wide as 4:3.
+    if (3 * options.frameSize.width < 4 * options.frameSize.height) {
+        status = refuseUsage(app, "a frame of " + std::to_string(options.frameSize.width) + "x" +
+                                      std::to_string(options.frameSize.height) +
+                                      " is narrower than 4:3");
+        return std::nullopt;
+    }
     return options;
 }
 
@@ -331,11 +322,9 @@ void writeTruthLine(std::ostream& out, int frame, const MarkerView& view, cv::Si
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<Options> options = parseOptions(argc, argv);
-    if (!options) {
-        printUsage();
-        return 2;
-    }
+    int status = -1;
+    const std::optional<Options> options = parseOptions(argc, argv, status);
+    if (!options) return status;
     for (const MarkerMotion& marker : kMarkers) {
         if (!isOrientableMarker(marker.id)) {
             std::cerr << "marker " << marker.id << " reads as a valid code when turned\n";

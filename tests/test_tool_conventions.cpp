@@ -1,0 +1,70 @@
+// The command-line conventions every program here follows, tool by tool: help on standard
+// output with status 0, and an unknown option or a bad value in one line on standard error,
+// naming it, with status 2 and nothing else done.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/test_video.h"
+#include "support/tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Tool {
+    std::string name;
+    std::string path;
+    std::vector<std::string> badValue;  // an option given a value it refuses, if it has options
+};
+
+// The viewer runs without a display: none of this may need one.
+const Tool kTools[] = {
+    {"arviewer", VIEWER_PATH, {"--threads", "many"}},
+    {"arscan", ARSCAN_PATH, {"--marker-side", "none"}},
+    {"armarker", ARMARKER_PATH, {"--side", "wide"}},
+    {"arcalibrate", ARCALIBRATE_PATH, {"--square", "big"}},
+    {"make_bunny", MAKE_BUNNY_PATH, {}},
+    {"make_demo_video", MAKE_DEMO_VIDEO_PATH, {"--frames", "lots"}},
+};
+
+ToolResult runWithoutDisplay(const Tool& tool, const std::vector<std::string>& words) {
+    std::vector<std::string> arguments{"-u", "DISPLAY", tool.path};
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    return runTool("env", arguments);
+}
+
+}  // namespace
+
+TEST(ToolConventions, HelpUnknownOptionsAndBadValuesOnEveryTool) {
+    const TempDir workDir;
+    const fs::path before = fs::current_path();
+    fs::current_path(workDir.str());
+    for (const Tool& tool : kTools) {
+        for (const char* help : {"--help", "-h"}) {
+            SCOPED_TRACE(tool.name + " " + help);
+            const ToolResult run = runWithoutDisplay(tool, {help});
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.out.rfind("Usage: " + tool.name, 0), 0u) << run.out;
+            EXPECT_EQ(run.err, "");
+        }
+        struct Refusal {
+            std::vector<std::string> words;
+            std::string named;
+        };
+        std::vector<Refusal> refusals{{{"--bogus"}, "--bogus"},
+                                      {{"--bogus", "input.png"}, "--bogus"}};
+        if (!tool.badValue.empty()) refusals.push_back({tool.badValue, tool.badValue[0]});
+        for (const Refusal& refusal : refusals) {
+            SCOPED_TRACE(tool.name + " " + testing::PrintToString(refusal.words));
+            const ToolResult run = runWithoutDisplay(tool, refusal.words);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(lineCount(run.err), 1) << run.err;
+            EXPECT_EQ(run.err.rfind(tool.name + ": ", 0), 0u) << run.err;
+            EXPECT_NE(run.err.find(refusal.named), std::string::npos) << run.err;
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(workDir.str())) << "no program wrote a file while refusing";
+    fs::current_path(before);
+}
