@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 
 #include "cell_sampling.h"
 #include "code_orientation.h"
 #include "code_verification.h"
 #include "dark_quads.h"
+#include "debug_images.h"
+#include "detection_trace.h"
 #include "edge_refinement.h"
 #include "frame_mapping.h"
 #include "local_range_threshold.h"
@@ -32,18 +35,34 @@ struct Reading {
     size_t order;
 };
 
-// square is in pixels of gray, which has sourceScale pixels per pixel of the searched frame.
-bool readMarker(const cv::Mat& gray, float sourceScale, Quad square, Reading& reading) {
+// One outline on its way to a reading: its corners (pixels of gray), refined in place as far as
+// they get, its cells once sampled, and the reading once made.
+struct Attempt {
+    Quad square;
+    std::optional<CellValues> cells;
+    Reading reading;
+};
+
+// gray has sourceScale pixels per pixel of the searched frame.
+bool readMarker(const cv::Mat& gray, float sourceScale, StageTimer& timer, Attempt& attempt) {
+    Quad& square = attempt.square;
     const float cell = meanSideLength(square) / 7.0f;
     const float reach = std::clamp(kEdgeReachCells * cell, kMinEdgeReach * sourceScale,
                                    kMaxEdgeReach * sourceScale);
-    if (!refineQuadEdges(gray, reach, square)) return false;
-    if (!refineQuadEdges(gray, reach, square)) return false;
-    CellValues cells;
-    sampleCells(gray, square, cells);
+    const bool refined =
+        refineQuadEdges(gray, reach, square) && refineQuadEdges(gray, reach, square);
+    timer.lap("refine");
+    if (!refined) return false;
+    sampleCells(gray, square, attempt.cells.emplace());
+    timer.lap("cells");
     CodeReading code;
-    if (!readVerifiedCode(cells, code)) return false;
-    if (!orientMarker(code.bitGrid, square, reading.marker)) return false;
+    const bool verified = readVerifiedCode(*attempt.cells, code);
+    timer.lap("code");
+    if (!verified) return false;
+    Reading& reading = attempt.reading;
+    const bool oriented = orientMarker(code.bitGrid, square, reading.marker);
+    timer.lap("orientation");
+    if (!oriented) return false;
     reading.clearance = code.clearance;
     reading.side = meanSideLength(square);
     return true;
@@ -67,29 +86,68 @@ void keepOnePerMarker(std::vector<Reading>& readings) {
     readings = std::move(kept);
 }
 
+// Every outline after refinement with the id it was read as or -1, and the cells of those
+// that got as far as sampling, labelled alike; in pixels of the searched frame.
+void addAttemptImages(const std::vector<Attempt>& attempts, const cv::Mat& gray,
+                      const cv::Mat& searched, StageTimer& timer) {
+    timer.image("quads", [&] {
+        std::vector<Quad> squares;
+        std::vector<int> ids;
+        for (const Attempt& attempt : attempts) {
+            Quad& square = squares.emplace_back();
+            for (int k = 0; k < 4; ++k)
+                square[k] = sourceToFrame(attempt.square[k], gray.size(), searched.size());
+            ids.push_back(attempt.reading.marker.id);
+        }
+        return drawIdentifiedQuads(searched, squares, ids);
+    });
+    timer.image("cells", [&] {
+        std::vector<cv::Mat> tiles;
+        std::vector<int> ids;
+        for (const Attempt& attempt : attempts) {
+            if (!attempt.cells) continue;
+            tiles.push_back(cellsImage(*attempt.cells));
+            ids.push_back(attempt.reading.marker.id);
+        }
+        const int side = kSampledCells * kCellPixels;
+        return tileLabelled(tiles, ids, cv::Size(side, side));
+    });
+}
+
 }  // namespace
 
 void detectMarkersRobust(const cv::Mat& gray, cv::Size frameSize,
-                         std::vector<OrientedMarker>& markers) {
+                         std::vector<OrientedMarker>& markers, DetectionTrace* trace) {
     markers.clear();
     if (gray.empty()) return;
+    StageTimer timer(trace);
     cv::Mat searched = gray;
     if (gray.size() != frameSize) cv::resize(gray, searched, frameSize, 0, 0, cv::INTER_AREA);
+    timer.lap("shrink");
     // The outlines are searched in a slightly smoothed frame: texture and sensor noise then
     // break into far fewer specks, while edges and corners are measured in the frame itself.
     cv::Mat smoothed, dark;
     cv::GaussianBlur(searched, smoothed, cv::Size(5, 5), kOutlineSmoothing);
+    timer.lap("smooth");
     binarizeByLocalRange(smoothed, kMinWindowContrast, dark);
+    timer.lap("threshold");
+    timer.image("dark", [&] { return dark; });
     std::vector<Quad> quads;
     findDarkQuads(dark, kMinOutlinePoints, quads);
+    timer.lap("outlines");
+    timer.image("outlines", [&] { return drawOutlines(searched, quads); });
 
     const float sourceScale = static_cast<float>(gray.cols) / frameSize.width;
+    for (const char* stage : {"refine", "cells", "code", "orientation"}) timer.declare(stage);
     std::vector<Reading> readings;
-    for (Quad quad : quads) {
-        for (cv::Point2f& corner : quad) corner = frameToSource(corner, gray.size(), frameSize);
-        Reading reading;
-        reading.order = readings.size();
-        if (readMarker(gray, sourceScale, quad, reading)) readings.push_back(reading);
+    std::vector<Attempt> attempts;  // kept for the pictures only
+    for (const Quad& quad : quads) {
+        Attempt attempt;
+        for (int k = 0; k < 4; ++k)
+            attempt.square[k] = frameToSource(quad[k], gray.size(), frameSize);
+        attempt.reading.order = readings.size();
+        if (readMarker(gray, sourceScale, timer, attempt)) readings.push_back(attempt.reading);
+        if (timer.wantsImages()) attempts.push_back(attempt);
     }
     keepOnePerMarker(readings);
     for (Reading& reading : readings) {
@@ -97,4 +155,6 @@ void detectMarkersRobust(const cv::Mat& gray, cv::Size frameSize,
             corner = sourceToFrame(corner, gray.size(), frameSize);
         markers.push_back(reading.marker);
     }
+    timer.lap("duplicates");
+    addAttemptImages(attempts, gray, searched, timer);
 }

@@ -5,9 +5,13 @@
 
 #include "oriented_marker.h"
 
+class DetectionTrace;
+
 // The robust detection of one frame. gray is the frame in grey at the resolution it is to be
 // searched at (the source's own when it is wider than the processing frame); frameSize is the
 // size of the frame scaled to 640 wide, whose coordinates the results are given in. Replaces
-// the contents of markers; only markers whose code was read are listed.
+// the contents of markers; only markers whose code was read are listed. A trace, when given,
+// gets the time of each stage (and, if it asks for them, the dark pixels, the outlines found,
+// every outline after refinement with its id or -1, and the cells sampled of each).
 void detectMarkersRobust(const cv::Mat& gray, cv::Size frameSize,
-                         std::vector<OrientedMarker>& markers);
+                         std::vector<OrientedMarker>& markers, DetectionTrace* trace = nullptr);

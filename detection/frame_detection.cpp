@@ -4,31 +4,41 @@
 
 #include "detect_markers.h"
 #include "detect_markers_robust.h"
+#include "detection_trace.h"
 #include "frame_scaling.h"
 #include "marker_from_oriented.h"
 
 void findMarkersInFrame(const cv::Mat& frame, cv::Mat& resized, std::vector<Marker>& markers,
-                        std::vector<cv::Mat>& canonicalMarkers) {
+                        std::vector<cv::Mat>& canonicalMarkers, DetectionTrace* trace) {
+    if (trace) trace->clear();
+    StageTimer timer(trace);
     cv::Mat gray;
     scaleFrame(frame, resized);
+    timer.lap("scale");
     toGray(resized, gray);
-    detectMarkers(gray, markers, canonicalMarkers);
+    timer.lap("grey");
+    detectMarkers(gray, markers, canonicalMarkers, trace);
 }
 
 namespace {
 
 // The robust mode measures at the source's resolution when that is finer than the
 // processing frame's.
-void findMarkersRobust(const cv::Mat& frame, FrameDetection& result) {
+void findMarkersRobust(const cv::Mat& frame, FrameDetection& result, DetectionTrace* trace) {
+    StageTimer timer(trace);
     scaleFrame(frame, result.resized);
+    timer.lap("scale");
     cv::Mat gray;
     toGray(frame.cols > kProcessingWidth ? frame : result.resized, gray);
-    detectMarkersRobust(gray, result.resized.size(), result.oriented);
+    timer.lap("grey");
+    detectMarkersRobust(gray, result.resized.size(), result.oriented, trace);
+    timer.restart();
     for (const OrientedMarker& oriented : result.oriented) {
         const Marker& marker = result.markers.emplace_back(markerFromOriented(oriented));
         result.canonicalMarkers.push_back(
             canonicalImageFromSource(marker, gray, result.resized.size()));
     }
+    timer.lap("canonical");
 }
 
 // The pose of the same marker in the frame before, if it had one: the same id, nearest.
@@ -69,7 +79,7 @@ CameraModel cameraForFrame(const DetectionOptions& options, cv::Size frameSize) 
 }
 
 void findMarkersInFrame(const cv::Mat& frame, const DetectionOptions& options,
-                        FrameDetection& result) {
+                        FrameDetection& result, DetectionTrace* trace) {
     const std::vector<OrientedMarker> previousMarkers = std::move(result.oriented);
     const std::vector<std::optional<MarkerPose>> previousPoses = std::move(result.poses);
     result.markers.clear();
@@ -77,9 +87,13 @@ void findMarkersInFrame(const cv::Mat& frame, const DetectionOptions& options,
     result.oriented.clear();
     result.poses.clear();
     if (options.mode == DetectionMode::Specified && !options.pose) {
-        findMarkersInFrame(frame, result.resized, result.markers, result.canonicalMarkers);
+        findMarkersInFrame(frame, result.resized, result.markers, result.canonicalMarkers, trace);
         return;
     }
-    findMarkersRobust(frame, result);
-    if (options.pose) estimatePoses(options, previousMarkers, previousPoses, result);
+    if (trace) trace->clear();
+    findMarkersRobust(frame, result, trace);
+    if (!options.pose) return;
+    StageTimer timer(trace);
+    estimatePoses(options, previousMarkers, previousPoses, result);
+    timer.lap("pose");
 }

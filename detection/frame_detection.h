@@ -9,11 +9,14 @@
 #include "marker_pose.h"
 #include "oriented_marker.h"
 
+class DetectionTrace;
+
 // The viewer's per-frame processing up to the markers: the captured frame scaled to the
 // processing width (resized), turned grey and searched. The scanner and the benchmarks run
-// this same step, so that they report what the viewer sees.
+// this same step, so that they report what the viewer sees. A trace, when given, is cleared and
+// gets this frame's stages, scaling and grey conversion included (see detectMarkers).
 void findMarkersInFrame(const cv::Mat& frame, cv::Mat& resized, std::vector<Marker>& markers,
-                        std::vector<cv::Mat>& canonicalMarkers);
+                        std::vector<cv::Mat>& canonicalMarkers, DetectionTrace* trace = nullptr);
 
 enum class DetectionMode {
     Specified,  // the detection above, exactly
@@ -49,6 +52,7 @@ CameraModel cameraForFrame(const DetectionOptions& options, cv::Size frameSize);
 // The per-frame step in the chosen mode. The robust mode searches the source at its own
 // resolution when it is wider than the processing frame and reports in processing-frame pixels.
 // Poses follow each marker from one call to the next on the same result, so a video's frames
-// should go through one FrameDetection in order.
+// should go through one FrameDetection in order. A trace, when given, is cleared and gets this
+// frame's stages, the pose included when it is on (see detectMarkersRobust).
 void findMarkersInFrame(const cv::Mat& frame, const DetectionOptions& options,
-                        FrameDetection& result);
+                        FrameDetection& result, DetectionTrace* trace = nullptr);
