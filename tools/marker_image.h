@@ -11,6 +11,8 @@
 constexpr int kMarkerMarginCells = 1;
 constexpr int kMarkerBorderCells = 1;
 constexpr int kMarkerImageCells = kBitGridSize + 2 * (kMarkerBorderCells + kMarkerMarginCells);
+// The black square, the border's outer edge: its side is the marker's unit of length in poses.
+constexpr int kMarkerSquareCells = kBitGridSize + 2 * kMarkerBorderCells;
 
 // How far the outer edge of the black border lies in from each edge of a marker image, as a
 // fraction of the image side. The border's outer corners are what a detector reports.
