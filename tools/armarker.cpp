@@ -1,33 +1,59 @@
-// armarker: writes printable PNG images of markers, one marker or a sheet of several, or of a
-// chessboard to calibrate a camera with.
+// armarker: writes printable markers, one marker, a sheet of several or pages of them at a
+// printed size, as PNG images or SVG drawings, or a chessboard to calibrate a camera with.
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chessboard_image.h"
 #include "chessboard_option.h"
 #include "marker_image.h"
+#include "marker_sheet.h"
+#include "marker_svg.h"
+#include "png_resolution.h"
+#include "print_size.h"
 #include "program_options.h"
 
 namespace {
 
 const char kDescription[] =
-    "Writes a printable PNG of marker ID (0 to 1023): the 5 by 5 code inside a black border one\n"
-    "cell wide and a white margin one cell wide, PIXELS on a side (default 450, at least 9).\n"
-    "With --sheet, the markers are laid out on one page with each id printed under its marker.\n"
+    "Writes a printable marker ID (0 to 1023): the 5 by 5 code inside a black border one cell\n"
+    "wide, which makes the black square of 7 by 7 cells, in a white margin one cell wide.\n"
+    "Its size is PIXELS for the whole image (default 450, at least 9), or LENGTH millimetres\n"
+    "for the black square printed at D dots per inch. The PNG then records D, so that printing\n"
+    "it at 100 % gives that size, and cells stay whole pixels: the black square is the multiple\n"
+    "of 7 pixels nearest LENGTH * D / 25.4, at most 3.5 pixels off.\n"
+    "A FILE ending in .svg is a drawing in millimetres, exact at any printer's resolution: the\n"
+    "black square LENGTH across (default 50), 9/7 of that with the margin.\n"
+    "--sheet A4 or --sheet Letter (any case) lays the markers out at that size on pages of that\n"
+    "paper, inside a 10 mm margin and 5 mm apart, each with its id and its black square's side\n"
+    "under it (\"433  50 mm\", the side a PNG really prints). Markers beyond one page go on\n"
+    "further pages, and FILE then takes -1, -2, ... before its ending (markers-1.png,\n"
+    "markers-2.png). --sheet alone puts them on one image, three across, PIXELS each, ids\n"
+    "underneath. A number after --sheet is the first ID.\n"
     "With --chessboard COLSxROWS, a chessboard with COLS by ROWS inner corners (one square more\n"
     "each way) inside a white margin one square wide, for arcalibrate; PIXELS is then one\n"
     "square's side (default 100).\n"
-    "FILE defaults to marker-ID.png, markers.png for a sheet, chessboard-COLSxROWS.png for a\n"
-    "chessboard.";
+    "No image is written over 20000 pixels a side. FILE defaults to marker-ID.png, markers.png\n"
+    "for a sheet, chessboard-COLSxROWS.png for a chessboard; the names written are printed.";
 
 constexpr int kMarkerSide = 450;
 constexpr int kChessboardSquareSide = 100;
 constexpr int kSheetColumns = 3;
+constexpr double kDefaultDpi = 300;
+constexpr double kDefaultSquareMm = 50;
+// Far beyond any printer or poster; only mistyped values come near.
+constexpr double kMaxDpi = 10000;
+constexpr double kMaxSquareMm = 10000;
 
 // Checked as text, so that a number with anything after it is refused too.
 std::string markerIdProblem(const std::string& text) {
@@ -36,6 +62,31 @@ std::string markerIdProblem(const std::string& text) {
     const bool valid = end != text.c_str() && *end == '\0' && id >= 0 && id <= kMaxMarkerId;
     return valid ? std::string()
                  : text + " is not a marker id (0 to " + std::to_string(kMaxMarkerId) + ")";
+}
+
+std::string numberText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// A check for a number from low to high.
+std::function<std::string(const std::string&)> numberFrom(double low, double high) {
+    return [low, high](const std::string& text) {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        const bool valid = end != text.c_str() && *end == '\0' && value >= low && value <= high;
+        return valid ? std::string()
+                     : "needs a number from " + numberText(low) + " to " + numberText(high) +
+                           ", not " + text;
+    };
+}
+
+bool endsWith(const std::string& path, const std::string& lowerCaseEnding) {
+    if (path.size() < lowerCaseEnding.size()) return false;
+    return std::equal(
+        lowerCaseEnding.begin(), lowerCaseEnding.end(), path.end() - lowerCaseEnding.size(),
+        [](char ending, char c) { return ending == std::tolower(static_cast<unsigned char>(c)); });
 }
 
 // The marker centred on a white square of exactly side pixels.
@@ -47,11 +98,18 @@ cv::Mat markerOfSide(int id, int side) {
     return canvas;
 }
 
+int pixelSheetLabelHeight(int side) { return std::max(24, side / 6); }
+
+cv::Size pixelSheetSize(int count, int side) {
+    const int columns = std::min(kSheetColumns, count);
+    const int rows = (count + columns - 1) / columns;
+    return {columns * side, rows * (side + pixelSheetLabelHeight(side))};
+}
+
 cv::Mat sheetOf(const std::vector<int>& ids, int side) {
-    const int labelHeight = std::max(24, side / 6);
+    const int labelHeight = pixelSheetLabelHeight(side);
     const int columns = std::min(kSheetColumns, static_cast<int>(ids.size()));
-    const int rows = (static_cast<int>(ids.size()) + columns - 1) / columns;
-    cv::Mat sheet(rows * (side + labelHeight), columns * side, CV_8UC1, cv::Scalar(255));
+    cv::Mat sheet(pixelSheetSize(static_cast<int>(ids.size()), side), CV_8UC1, cv::Scalar(255));
     const double fontScale = labelHeight / 40.0;
     for (size_t i = 0; i < ids.size(); ++i) {
         const cv::Point origin(static_cast<int>(i % columns) * side,
@@ -70,25 +128,82 @@ cv::Mat sheetOf(const std::vector<int>& ids, int side) {
 }
 
 struct Options {
-    bool sheet = false;
     cv::Size chessboard;  // inner corners; empty for markers
+    bool sheet = false;
+    std::optional<PageSize> page;  // --sheet's; none for one image of PIXELS markers
     int side = 0;
+    bool sideGiven = false;
+    double squareMm = 0;  // --mm; 0 when not given
+    double dpi = kDefaultDpi;
+    bool recordDpi = false;  // whether PNG files record dpi
     std::string out;
     std::vector<int> ids;
+
+    bool svg() const { return endsWith(out, ".svg"); }
+    // What SVG drawings and pages print the black square at.
+    double printedSquareMm() const { return squareMm > 0 ? squareMm : kDefaultSquareMm; }
+    int cellPixels() const { return markerCellPixels(printedSquareMm(), dpi); }
 };
 
 // What makes the options draw nothing, or an empty string.
 std::string problemWith(const Options& options) {
     if (!options.chessboard.empty()) {
+        if (options.svg()) return "a chessboard is written as an image, not as SVG";
         return options.side < 1 ? "a chessboard square needs a side of at least 1 pixel" : "";
     }
     if (options.ids.empty()) return "no ID given";
     if (!options.sheet && options.ids.size() > 1) return "several ids need --sheet";
+    if (options.sideGiven && (options.svg() || options.page)) {
+        return "--side gives pixels; SVG drawings and pages take their size from --mm";
+    }
+    if (options.svg()) {
+        return options.sheet && !options.page
+                   ? std::string("an SVG sheet needs a page size: --sheet ") + kPageSizeNames
+                   : "";
+    }
+    if ((options.squareMm > 0 || options.page) && options.cellPixels() < 1) {
+        return "a black square of " + millimetresText(options.printedSquareMm()) + " mm at " +
+               numberText(options.dpi) + " dpi would have cells under a pixel";
+    }
     if (options.side < kMarkerImageCells) {
         return "a side of " + std::to_string(options.side) + " pixels cannot hold " +
                std::to_string(kMarkerImageCells) + " cells";
     }
     return "";
+}
+
+SheetLayout pixelLayout(const Options& options) {
+    return sheetLayoutInPixels(options.page->mm, options.cellPixels(), options.dpi);
+}
+
+SheetLayout millimetreLayout(const Options& options) {
+    return sheetLayoutInMillimetres(options.page->mm, options.printedSquareMm());
+}
+
+// Size of the image, or of each page, that the options draw as pixels.
+cv::Size imageSize(const Options& options) {
+    if (!options.chessboard.empty()) return chessboardImageSize(options.chessboard, options.side);
+    if (options.page) return pixelLayout(options).page;
+    if (options.sheet) return pixelSheetSize(static_cast<int>(options.ids.size()), options.side);
+    return {options.side, options.side};
+}
+
+// What is too large to draw, or an empty string; checked before anything is drawn.
+std::string sizeProblem(const Options& options) {
+    if (options.page) {
+        const SheetLayout layout = options.svg() ? millimetreLayout(options) : pixelLayout(options);
+        if (layout.markersPerPage() == 0) {
+            return "a black square of " + millimetresText(options.printedSquareMm()) +
+                   " mm does not fit on " + options.page->name + " paper inside its margin";
+        }
+    }
+    if (options.svg()) return "";
+    // A side beyond the limit first, so that no size derived from it can overflow.
+    const cv::Size size =
+        options.side > kMaxImageSide ? cv::Size(options.side, options.side) : imageSize(options);
+    if (std::max(size.width, size.height) <= kMaxImageSide) return "";
+    return "a " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+           " image is over the " + std::to_string(kMaxImageSide) + " pixels a side";
 }
 
 std::string defaultFileName(const Options& options) {
@@ -99,10 +214,67 @@ std::string defaultFileName(const Options& options) {
     return options.sheet ? "markers.png" : "marker-" + std::to_string(options.ids[0]) + ".png";
 }
 
-cv::Mat draw(const Options& options) {
-    if (!options.chessboard.empty()) return drawChessboardImage(options.chessboard, options.side);
-    return options.sheet ? sheetOf(options.ids, options.side)
-                         : markerOfSide(options.ids[0], options.side);
+// The file of page index (from 0) out of count: FILE itself for a single page, else FILE with
+// -1, -2, ... before its ending.
+std::string pagePath(const std::string& out, int index, int count) {
+    if (count == 1) return out;
+    std::filesystem::path path(out);
+    path.replace_filename(path.stem().string() + "-" + std::to_string(index + 1) +
+                          path.extension().string());
+    return path.string();
+}
+
+std::vector<cv::Mat> drawImages(const Options& options) {
+    if (!options.chessboard.empty()) {
+        return {drawChessboardImage(options.chessboard, options.side)};
+    }
+    if (options.page) {
+        // The labels give the side the whole pixels really print at.
+        const double printedMm =
+            millimetresForPixels(kMarkerSquareCells * options.cellPixels(), options.dpi);
+        return drawSheetPages(options.ids, pixelLayout(options), printedMm);
+    }
+    return {options.sheet ? sheetOf(options.ids, options.side)
+                          : markerOfSide(options.ids[0], options.side)};
+}
+
+std::vector<std::string> drawSvgDocuments(const Options& options) {
+    if (options.page) {
+        return svgSheetPages(options.ids, millimetreLayout(options), options.printedSquareMm());
+    }
+    return {markerSvgDocument(options.ids[0], options.printedSquareMm())};
+}
+
+bool writeImage(const std::string& path, const cv::Mat& image, const Options& options) {
+    if (options.recordDpi && endsWith(path, ".png")) {
+        return writePngAtResolution(path, image, options.dpi);
+    }
+    try {
+        return cv::imwrite(path, image);
+    } catch (const cv::Exception&) {
+        // An extension with no image writer behind it: reported like any other failed write.
+        return false;
+    }
+}
+
+bool writeText(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+    return static_cast<bool>(file);
+}
+
+// Writes each page under its name, printing the names; false after the first that fails.
+template <typename Page, typename Write>
+bool writePages(const std::vector<Page>& pages, const std::string& out, Write write) {
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const std::string path = pagePath(out, static_cast<int>(i), static_cast<int>(pages.size()));
+        if (!write(path, pages[i])) {
+            std::fprintf(stderr, "armarker: cannot write %s\n", path.c_str());
+            return false;
+        }
+        std::printf("%s\n", path.c_str());
+    }
+    return true;
 }
 
 }  // namespace
@@ -111,34 +283,78 @@ int main(int argc, char** argv) {
     Options options;
     CLI::App app{"", "armarker"};
     app.footer(kDescription);
+    CLI::Option* ids = nullptr;
+    // CLI11 hands an optional value the word after the option whatever it is, so a number there
+    // is an id, kept in its place among the others.
+    std::optional<std::pair<size_t, int>> idAfterSheet;  // its place and the id
     CLI::Option* sheet =
-        app.add_flag("--sheet", options.sheet, "Several markers on one page, ids underneath");
+        app.add_option_function<std::string>(
+               "--sheet",
+               [&](const std::string& word) {
+                   options.sheet = true;
+                   if (word.empty()) return;
+                   if (const std::optional<PageSize> page = pageSizeNamed(word)) {
+                       options.page = page;
+                   } else if (markerIdProblem(word).empty()) {
+                       idAfterSheet.emplace(ids->count(), std::stoi(word));
+                   } else {
+                       throw CLI::ValidationError("--sheet", "needs a page size (" +
+                                                                 std::string(kPageSizeNames) +
+                                                                 ") or nothing, not " + word);
+                   }
+               },
+               "Several markers: on pages of PAGE (A4 or Letter) at their printed size, or "
+               "without PAGE on one image, three across, ids underneath")
+            ->expected(0, 1)
+            ->trigger_on_parse()
+            ->type_name("[PAGE]");
     CLI::Option* chessboard = addInnerCornersOption(app, "--chessboard", options.chessboard,
                                                     "A chessboard instead of markers");
     CLI::Option* side =
         app.add_option("--side", options.side, "Side of a marker, or of one chessboard square")
             ->type_name("PIXELS");
-    app.add_option("--out", options.out, "PNG file to write")->type_name("FILE");
-    CLI::Option* ids = app.add_option("ID", options.ids, "Marker ids")->check(markerIdProblem);
-    chessboard->excludes(sheet)->excludes(ids);
+    CLI::Option* squareMm =
+        app.add_option("--mm", options.squareMm,
+                       "Side of the black square as printed, in millimetres (default 50 for SVG "
+                       "and pages)")
+            ->check(numberFrom(0.1, kMaxSquareMm))
+            ->type_name("LENGTH");
+    CLI::Option* dpi =
+        app.add_option("--dpi", options.dpi,
+                       "Dots per inch of the printer (default 300), recorded in the PNG; the "
+                       "pixels of --mm and pages")
+            ->check(numberFrom(1, kMaxDpi))
+            ->type_name("D");
+    app.add_option("--out", options.out, "File to write: SVG if it ends in .svg, else PNG")
+        ->type_name("FILE");
+    ids = app.add_option("ID", options.ids, "Marker ids")->check(markerIdProblem);
+    chessboard->excludes(sheet)->excludes(ids)->excludes(squareMm);
+    squareMm->excludes(side);
     if (const int status = parseProgramOptions(app, argc, argv); status >= 0) return status;
 
-    if (side->count() == 0)
+    if (idAfterSheet) {
+        options.ids.insert(options.ids.begin() + idAfterSheet->first, idAfterSheet->second);
+    }
+    options.sideGiven = side->count() > 0;
+    options.recordDpi = dpi->count() || squareMm->count() || options.page;
+    if (options.squareMm > 0 && !options.svg() && !options.page) {
+        options.side = kMarkerImageCells * options.cellPixels();
+    } else if (!options.sideGiven) {
         options.side = chessboard->count() ? kChessboardSquareSide : kMarkerSide;
+    }
     if (const std::string problem = problemWith(options); !problem.empty()) {
         return refuseUsage(app, problem);
     }
     if (options.out.empty()) options.out = defaultFileName(options);
-    bool written = false;
-    try {
-        written = cv::imwrite(options.out, draw(options));
-    } catch (const cv::Exception&) {
-        // An extension with no image writer behind it: reported like any other failed write.
+    if (const std::string problem = sizeProblem(options); !problem.empty()) {
+        return refuseUsage(app, problem);
     }
-    if (!written) {
-        std::fprintf(stderr, "armarker: cannot write %s\n", options.out.c_str());
-        return 1;
-    }
-    std::printf("%s\n", options.out.c_str());
-    return 0;
+
+    const bool written = options.svg()
+                             ? writePages(drawSvgDocuments(options), options.out, writeText)
+                             : writePages(drawImages(options), options.out,
+                                          [&](const std::string& path, const cv::Mat& image) {
+                                              return writeImage(path, image, options);
+                                          });
+    return written ? 0 : 1;
 }
