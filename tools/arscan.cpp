@@ -2,8 +2,11 @@
 // prints one JSON object per frame on standard output.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
@@ -11,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "detection_trace.h"
 #include "frame_detection.h"
 #include "program_options.h"
+#include "trace_report.h"
 
 namespace {
 
@@ -38,10 +43,23 @@ const char kDescription[] =
     "camera's, and the RMS reprojection error in pixels. Camera frame: x right, y down, z\n"
     "forward. Marker frame: origin at the black square's centre, x toward its printed right\n"
     "edge, y toward its printed top edge, z out of its face; lengths in the unit of\n"
-    "--marker-side.";
+    "--marker-side.\n"
+    "--debug DIR writes each frame's pictures of the detection stages into DIR (made if need\n"
+    "be) as PNG files named by the frame's number, such as frame-000012-binarised.png. Default\n"
+    "mode: binarised, contours (those long enough to be searched), candidates (the squares\n"
+    "found, each with its id, green, or -1, red) and canonical (each square's code image as\n"
+    "read, labelled alike). Robust mode: dark, outlines (the dark quadrilaterals), quads (each\n"
+    "after refinement, labelled alike) and cells (each one's sampled 9 by 9 cells, labelled\n"
+    "alike; cells outside the image blue). A DIR that cannot be made or written into is refused\n"
+    "before scanning (status 2); an image that cannot be written later is reported once, the\n"
+    "scan goes on and the exit status is 1.\n"
+    "--timing prints each frame's stage times on standard error, one line per frame, then\n"
+    "their totals and means per frame.";
 
 struct Options {
     bool all = false;
+    std::string debugDir;
+    bool timing = false;
     DetectionOptions detection;
     std::optional<int> camera;
     std::vector<std::string> inputs;
@@ -86,11 +104,20 @@ Json orientedEntry(const OrientedMarker& marker) {
 
 class FrameScanner {
   public:
-    explicit FrameScanner(const Options& options) : options_(options) {}
+    explicit FrameScanner(const Options& options)
+        : options_(options), trace_(!options.debugDir.empty()), timing_(stderr) {}
+
+    bool traced() const { return options_.timing || !options_.debugDir.empty(); }
+    // Progress goes to a terminal's standard error, unless the timing lines go there.
+    bool showsProgress() const { return !options_.timing && isatty(STDERR_FILENO); }
+    // Whether a debug image could not be written (said once on standard error).
+    bool debugWriteFailed() const { return debugWriteFailed_; }
+    void printTimingSummary() const { timing_.printSummary(); }
 
     // One frame of the named source; time (seconds) is left out when negative.
     void scan(const cv::Mat& frame, const std::string& source, double time) {
-        findMarkersInFrame(frame, options_.detection, found_);
+        findMarkersInFrame(frame, options_.detection, found_, traced() ? &trace_ : nullptr);
+        report(frameNumber_);
         Json markers = Json::array();
         if (options_.detection.mode == DetectionMode::Robust) {
             for (size_t i = 0; i < found_.oriented.size(); ++i) {
@@ -110,17 +137,39 @@ class FrameScanner {
     }
 
   private:
+    void report(int frame) {
+        if (options_.timing) timing_.addFrame(frame, trace_);
+        if (options_.debugDir.empty() || writeDebugImages(options_.debugDir, frame, trace_)) return;
+        if (!debugWriteFailed_)
+            std::fprintf(stderr, "arscan: cannot write debug images into %s\n",
+                         options_.debugDir.c_str());
+        debugWriteFailed_ = true;
+    }
+
     const Options& options_;
     int frameNumber_ = 0;
     FrameDetection found_;
+    DetectionTrace trace_;
+    TimingReport timing_;
+    bool debugWriteFailed_ = false;
 };
 
-// Every frame of an opened capture; progress goes to a terminal's standard error. False when
-// there is not a single frame: the video library opens some unreadable files, such as text
-// named like a picture, as a video that simply has no frames.
+// Makes dir if need be; empty when it can be written into, else why not.
+std::string debugDirectoryProblem(const std::string& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) return "cannot make --debug directory " + dir + ": " + error.message();
+    if (access(dir.c_str(), W_OK) != 0)
+        return "cannot write into --debug directory " + dir + ": " + std::strerror(errno);
+    return "";
+}
+
+// Every frame of an opened capture, with progress where the scanner shows it. False when there
+// is not a single frame: the video library opens some unreadable files, such as text named like
+// a picture, as a video that simply has no frames.
 bool scanVideo(cv::VideoCapture& capture, const std::string& source, bool timed,
                FrameScanner& scanner) {
-    const bool showProgress = isatty(STDERR_FILENO);
+    const bool showProgress = scanner.showsProgress();
     const int total = static_cast<int>(capture.get(cv::CAP_PROP_FRAME_COUNT));
     cv::Mat frame;
     int read = 0;
@@ -158,12 +207,21 @@ int main(int argc, char** argv) {
     app.footer(kDescription);
     app.add_flag("--all", options.all, "Also list squares whose code was not read, with \"id\":-1");
     addDetectionOptions(app, options.detection);
+    app.add_option("--debug", options.debugDir,
+                   "Write each frame's pictures of the detection stages into DIR")
+        ->type_name("DIR");
+    app.add_flag("--timing", options.timing,
+                 "Print each frame's stage times on standard error, then totals and means");
     // Required by hand, after parsing, so that an unknown option is what a mistyped command
     // line is told about.
     app.add_option("INPUT", options.inputs, "Video and image files");
     addCameraOption(app, options.camera);
     if (const int status = parseProgramOptions(app, argc, argv); status >= 0) return status;
     if (options.inputs.empty() && !options.camera) return refuseUsage(app, "no INPUT given");
+    if (!options.debugDir.empty()) {
+        if (const std::string problem = debugDirectoryProblem(options.debugDir); !problem.empty())
+            return refuseUsage(app, problem);
+    }
 
     FrameScanner scanner(options);
     int status = 0;
@@ -177,5 +235,6 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
-    return status;
+    scanner.printTimingSummary();
+    return scanner.debugWriteFailed() ? 1 : status;
 }
