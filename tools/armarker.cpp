@@ -327,10 +327,19 @@ int main(int argc, char** argv) {
             ->type_name("D");
     app.add_option("--out", options.out, "File to write: SVG if it ends in .svg, else PNG")
         ->type_name("FILE");
-    ids = app.add_option("ID", options.ids, "Marker ids")->check(markerIdProblem);
+    // Checked after parsing, so that an unknown option is what a mistyped command line is told
+    // about first.
+    std::vector<std::string> idWords;
+    ids = app.add_option("ID", idWords, "Marker ids");
     chessboard->excludes(sheet)->excludes(ids)->excludes(squareMm);
     squareMm->excludes(side);
     if (const int status = parseProgramOptions(app, argc, argv); status >= 0) return status;
+    for (const std::string& word : idWords) {
+        if (const std::string problem = markerIdProblem(word); !problem.empty()) {
+            return refuseUsage(app, problem);
+        }
+        options.ids.push_back(std::stoi(word));
+    }
 
     if (idAfterSheet) {
         options.ids.insert(options.ids.begin() + idAfterSheet->first, idAfterSheet->second);
