@@ -11,9 +11,11 @@
 
 // The arithmetic is that of OpenCV 4's warpPerspective for 8-bit images: its vectorised map and
 // its fixed-point bilinear remap. Every double operation is done in the same order, and the
-// build keeps the compiler from fusing any of them (-ffp-contract=off).
-#pragma GCC push_options
-#pragma GCC target("avx2")
+// build keeps the compiler from fusing any of them (-ffp-contract=off). The functions that use
+// the processor's 256-bit instructions are compiled for them one by one, and called only where
+// the processor has them.
+#define AVX2_FUNCTION __attribute__((target("avx2")))
+
 namespace {
 
 // warpPerspective maps its output in blocks 64 columns wide: the homogeneous point is computed
@@ -35,7 +37,7 @@ struct Frame {
 };
 
 // The frame pixel, or the black border around the frame.
-uchar pixelOrBorder(const Frame& frame, int x, int y) {
+AVX2_FUNCTION uchar pixelOrBorder(const Frame& frame, int x, int y) {
     const bool inside = static_cast<unsigned>(x) < static_cast<unsigned>(frame.cols) &&
                         static_cast<unsigned>(y) < static_cast<unsigned>(frame.rows);
     return inside ? frame.data[y * frame.step + x] : 0;
@@ -45,13 +47,13 @@ uchar pixelOrBorder(const Frame& frame, int x, int y) {
 // and fx fy times 32 and rounds the sum at 15 bits (the one-pixel weight 32768 is stored as
 // 32767 plus 1 on the far neighbour, which rounds to the same value); the same sum at 10 bits
 // is exactly equal.
-int bilinear(int v00, int v01, int v10, int v11, int fx, int fy) {
+AVX2_FUNCTION int bilinear(int v00, int v01, int v10, int v11, int fx, int fy) {
     const int gx = (1 << kFractionBits) - fx, gy = (1 << kFractionBits) - fy;
     return (v00 * gx * gy + v01 * fx * gy + v10 * gx * fy + v11 * fx * fy + 512) >> 10;
 }
 
 // A pixel at map coordinates (x, y), with the border where a neighbour is outside the frame.
-int sampleWithBorder(const Frame& frame, int x, int y) {
+AVX2_FUNCTION int sampleWithBorder(const Frame& frame, int x, int y) {
     const int sx = x >> kFractionBits, sy = y >> kFractionBits;
     return bilinear(pixelOrBorder(frame, sx, sy), pixelOrBorder(frame, sx + 1, sy),
                     pixelOrBorder(frame, sx, sy + 1), pixelOrBorder(frame, sx + 1, sy + 1),
@@ -68,7 +70,7 @@ struct RowStarts {
     BlockRow blocks[(kCanonicalSize + kBlockWidth - 1) / kBlockWidth];
 };
 
-RowStarts rowStarts(const cv::Matx33d& m, int y) {
+AVX2_FUNCTION RowStarts rowStarts(const cv::Matx33d& m, int y) {
     RowStarts starts;
     for (int block = 0; block * kBlockWidth < kCanonicalSize; ++block) {
         const int x0 = block * kBlockWidth;
@@ -87,7 +89,7 @@ struct ColumnSteps {
     __m256d x[kQuads], y[kQuads], w[kQuads];
 };
 
-ColumnSteps columnSteps(const cv::Matx33d& m) {
+AVX2_FUNCTION ColumnSteps columnSteps(const cv::Matx33d& m) {
     ColumnSteps steps;
     for (int k = 0; k < kQuads; ++k) {
         const __m256d x1 = _mm256_set_pd(4 * k + 3, 4 * k + 2, 4 * k + 1, 4 * k);
@@ -101,7 +103,8 @@ ColumnSteps columnSteps(const cv::Matx33d& m) {
 // Map coordinates of the pixels of quad k of a block row, rounded half to even (the default
 // rounding mode). A point beyond the int range converts to INT_MIN where OpenCV clamps first;
 // either lies far outside any frame at most 32767 pixels across, so both sample the border.
-void mapQuad(const BlockRow& row, const ColumnSteps& steps, int k, __m128i& x, __m128i& y) {
+AVX2_FUNCTION void mapQuad(const BlockRow& row, const ColumnSteps& steps, int k, __m128i& x,
+                           __m128i& y) {
     const __m256d w = _mm256_add_pd(steps.w[k], row.w);
     const __m256d scale = _mm256_andnot_pd(_mm256_cmp_pd(w, _mm256_setzero_pd(), _CMP_EQ_OQ),
                                            _mm256_div_pd(_mm256_set1_pd(1 << kFractionBits), w));
@@ -114,7 +117,8 @@ struct RowMap {
     __m256i x[kRowGroups], y[kRowGroups];
 };
 
-void mapGroup(const RowStarts& starts, const ColumnSteps& steps, int group, RowMap& map) {
+AVX2_FUNCTION void mapGroup(const RowStarts& starts, const ColumnSteps& steps, int group,
+                            RowMap& map) {
     constexpr int kGroupsPerBlock = kBlockWidth / kGroup;
     const BlockRow& row = starts.blocks[group / kGroupsPerBlock];
     const int quad = 2 * (group % kGroupsPerBlock);
@@ -136,7 +140,7 @@ struct Sampler {
     __m256i lastX, lastY, rowStep;
 };
 
-Sampler makeSampler(const Frame& frame) {
+AVX2_FUNCTION Sampler makeSampler(const Frame& frame) {
     return {frame,
             frame.cols >= 4 && frame.rows >= 2,
             frame.data,
@@ -147,7 +151,7 @@ Sampler makeSampler(const Frame& frame) {
 }
 
 // The four neighbours (v00, v01, v10, v11) of a pixel at offset from the frame's first row.
-__m128i neighbours(const Sampler& sampler, int32_t offset) {
+AVX2_FUNCTION __m128i neighbours(const Sampler& sampler, int32_t offset) {
     int32_t top, bottom;
     std::memcpy(&top, sampler.top + offset, sizeof top);
     std::memcpy(&bottom, sampler.bottom + offset, sizeof bottom);
@@ -156,7 +160,7 @@ __m128i neighbours(const Sampler& sampler, int32_t offset) {
 
 // The neighbours of four pixels at offsets from the frame's first row. The offsets go through
 // general registers rather than memory, where reading them back would wait on the store.
-__m128i neighboursOfFour(const Sampler& sampler, __m128i offsets) {
+AVX2_FUNCTION __m128i neighboursOfFour(const Sampler& sampler, __m128i offsets) {
     const int64_t low = _mm_cvtsi128_si64(offsets), high = _mm_extract_epi64(offsets, 1);
     return _mm_unpacklo_epi64(
         _mm_unpacklo_epi32(neighbours(sampler, static_cast<int32_t>(low)),
@@ -168,7 +172,8 @@ __m128i neighboursOfFour(const Sampler& sampler, __m128i offsets) {
 // Samples eight pixels at map coordinates x, y (integer parts sx, sy) away from the border, in
 // fixed point: first along rows (8-bit weights 32 - fx and fx), then down the columns (16-bit
 // weights 32 - fy and fy), which adds up to OpenCV's sum.
-uint64_t sampleInside(const Sampler& sampler, __m256i x, __m256i y, __m256i sx, __m256i sy) {
+AVX2_FUNCTION uint64_t sampleInside(const Sampler& sampler, __m256i x, __m256i y, __m256i sx,
+                                    __m256i sy) {
     const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(sy, sampler.rowStep), sx);
     const __m256i pixels =
         _mm256_set_m128i(neighboursOfFour(sampler, _mm256_extracti128_si256(offsets, 1)),
@@ -193,7 +198,7 @@ uint64_t sampleInside(const Sampler& sampler, __m256i x, __m256i y, __m256i sx, 
 }
 
 // Samples eight pixels at map coordinates x, y; their values, first pixel in the lowest byte.
-uint64_t sampleGroup(const Sampler& sampler, __m256i x, __m256i y) {
+AVX2_FUNCTION uint64_t sampleGroup(const Sampler& sampler, __m256i x, __m256i y) {
     const __m256i sx = _mm256_srai_epi32(x, kFractionBits);
     const __m256i sy = _mm256_srai_epi32(y, kFractionBits);
     const __m256i inside =
@@ -213,7 +218,7 @@ uint64_t sampleGroup(const Sampler& sampler, __m256i x, __m256i y) {
 
 // Maps each row while sampling the one before, so that the divisions of the one overlap the
 // memory reads of the other.
-void warpWithAvx2(const Frame& frame, const cv::Matx33d& m, cv::Mat& canonical) {
+AVX2_FUNCTION void warpWithAvx2(const Frame& frame, const cv::Matx33d& m, cv::Mat& canonical) {
     const ColumnSteps steps = columnSteps(m);
     const Sampler sampler = makeSampler(frame);
     RowMap maps[2];
@@ -239,7 +244,6 @@ void warpWithAvx2(const Frame& frame, const cv::Matx33d& m, cv::Mat& canonical) 
 }
 
 }  // namespace
-#pragma GCC pop_options
 
 void warpToCanonical(const cv::Mat& gray, const cv::Mat& fromCanonical, cv::Mat& canonical) {
     CV_Assert(gray.type() == CV_8UC1);
