@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <opencv2/imgcodecs.hpp>
+#include <optional>
+
+#include "picture_size.h"
 
 SourceSettings parseCommandLine(int argc, char** argv) {
     SourceSettings settings;
@@ -33,6 +36,12 @@ std::string sourceName(const SourceSettings& settings) {
 }
 
 bool loadOverlayPicture(const std::string& path, cv::Mat& picture) {
+    const std::optional<cv::Size2d> size = pictureSizeFromHeader(path);
+    if (size && size->area() > kMaxPicturePixels) {
+        std::printf("Error: picture too large to paste: %s is %.0fx%.0f\n", path.c_str(),
+                    size->width, size->height);
+        return false;
+    }
     picture = cv::imread(path, cv::IMREAD_COLOR);
     if (!picture.empty()) return true;
     std::printf("Error: can't read picture: %s\n", path.c_str());

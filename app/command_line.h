@@ -19,8 +19,15 @@ struct SourceSettings {
 // argc and argv as the windowing library leaves them after taking out its own options.
 SourceSettings parseCommandLine(int argc, char** argv);
 
+// Pictures larger than this are refused before they are decoded: 50 megapixels (150 MB as the
+// viewer holds them), more than the photographs of any camera a user pastes.
+constexpr double kMaxPicturePixels = 50e6;
+
 // Reads the picture to paste over markers; a missing or unreadable file is reported in one
-// line on standard output and leaves the overlay off.
+// line on standard output and leaves the overlay off, and so is one over kMaxPicturePixels
+// ("Error: picture too large to paste: PATH is WxH"; PNG and JPEG files are measured from
+// their headers before anything is decoded, other formats are left to the image library's
+// own bound of 2^30 pixels).
 bool loadOverlayPicture(const std::string& path, cv::Mat& picture);
 
 // The source's name in messages: the file's path, or "camera N".

@@ -4,16 +4,22 @@
 
 #include <GL/freeglut.h>
 
+#include <cstdio>
 #include <opencv2/highgui.hpp>
 
 #include "background.h"
 #include "frame_detection.h"
+#include "frame_scaling.h"
 #include "globals.h"
 #include "model_placement.h"
 #include "picture_overlay.h"
 #include "pose_placement.h"
 
-void processFrame(const cv::Mat& frame) {
+bool processFrame(const cv::Mat& frame) {
+    if (!fitsProcessingBounds(frame.size())) {
+        std::printf("Error: frame too tall to process: %dx%d\n", frame.cols, frame.rows);
+        return false;
+    }
     findMarkersInFrame(frame, viewerOptions.detection, lastDetection);
     detectedMarkers = lastDetection.markers;
     shownFrame = lastDetection.resized;
@@ -21,6 +27,7 @@ void processFrame(const cv::Mat& frame) {
         pastePictureOverMarkers(lastDetection.resized, overlayPicture, detectedMarkers,
                                 lastDetection.canonicalMarkers, shownFrame);
     cv::waitKey(1);
+    return true;
 }
 
 namespace {
@@ -41,7 +48,7 @@ void placeModelsInThreeDimensions(const FrameProjection& frame) {
 void display() {
     cv::Mat frame;
     const bool frameRead = readNextFrame(videoSource, playback, frame);
-    if (frameRead) processFrame(frame);
+    const bool frameProcessed = frameRead && processFrame(frame);
     const cv::Size window(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
     const FrameProjection projection = drawBackground(shownFrame, window);
     if (viewerOptions.detection.pose) {
@@ -49,6 +56,6 @@ void display() {
     } else {
         placeModels(detectedMarkers, projection, sceneRenderer);
     }
-    finishPass(frameRead, window, playback);
+    finishPass(frameRead, frameProcessed, window, playback);
     glutSwapBuffers();
 }

@@ -37,10 +37,11 @@ bool readNextFrame(cv::VideoCapture& source, VideoPlayback& playback, cv::Mat& f
     return false;
 }
 
-void finishPass(bool frameRead, cv::Size window, VideoPlayback& playback) {
+void finishPass(bool frameRead, bool frameProcessed, cv::Size window, VideoPlayback& playback) {
     if (!playback.recording) return;
     const bool showProgress = isatty(STDERR_FILENO);
     if (frameRead) {
+        if (!frameProcessed) return;
         playback.recorder.recordWindow(window);
         if (showProgress)
             std::fprintf(stderr, "\rrecording frame %d of %d", playback.recorder.recorded(),

@@ -32,6 +32,7 @@ bool startPlayback(const ViewerOptions& options, const SourceSettings& settings,
 bool readNextFrame(cv::VideoCapture& source, VideoPlayback& playback, cv::Mat& frame);
 
 // After a pass has drawn into a window of the given size: records the picture when the pass
-// read a frame, and at the end of a recorded video closes the file and ends the viewer (status
-// 0, or 1 when the video gave no frame at all). Progress goes to a terminal's standard error.
-void finishPass(bool frameRead, cv::Size window, VideoPlayback& playback);
+// read and processed a frame, and at the end of a recorded video closes the file and ends the
+// viewer (status 0, or 1 when the video gave no frame at all). A frame read but refused is not
+// recorded. Progress goes to a terminal's standard error.
+void finishPass(bool frameRead, bool frameProcessed, cv::Size window, VideoPlayback& playback);

@@ -1,8 +1,10 @@
 #include "program_options.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <opencv2/core/utils/logger.hpp>
 
 std::string positiveNumber(const std::string& text) {
@@ -58,6 +60,18 @@ void addCameraOption(CLI::App& app, std::optional<int>& camera) {
            "Capture device to read, by its index")
         ->check(CLI::NonNegativeNumber)
         ->type_name("N");
+}
+
+bool writeOutputLine(const std::string& line) {
+    return std::fputs(line.c_str(), stdout) >= 0 && std::fputc('\n', stdout) != EOF &&
+           std::fflush(stdout) == 0;
+}
+
+int finishOutput(const CLI::App& app, int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", app.get_name().c_str(),
+                 std::strerror(errno));
+    return 1;
 }
 
 int refuseUsage(const CLI::App& app, const std::string& problem) {

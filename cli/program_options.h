@@ -30,5 +30,14 @@ void silenceLibraryWarnings();
 // status to end with, or -1 to go on.
 int parseProgramOptions(CLI::App& app, int argc, char** argv);
 
+// Writes one line of results to standard output whole and at once, so that a message on
+// standard error never lands inside it; false when standard output cannot take it (a full
+// disk, say).
+bool writeOutputLine(const std::string& line);
+
+// The status to end with once a program's output is written: status, or 1 with one line on
+// standard error when standard output could not take all of it.
+int finishOutput(const CLI::App& app, int status);
+
 // The same line and status for a problem found after parsing.
 int refuseUsage(const CLI::App& app, const std::string& problem);

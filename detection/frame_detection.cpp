@@ -8,9 +8,15 @@
 #include "frame_scaling.h"
 #include "marker_from_oriented.h"
 
-void findMarkersInFrame(const cv::Mat& frame, cv::Mat& resized, std::vector<Marker>& markers,
+bool findMarkersInFrame(const cv::Mat& frame, cv::Mat& resized, std::vector<Marker>& markers,
                         std::vector<cv::Mat>& canonicalMarkers, DetectionTrace* trace) {
     if (trace) trace->clear();
+    if (!fitsProcessingBounds(frame.size())) {
+        resized.release();
+        markers.clear();
+        canonicalMarkers.clear();
+        return false;
+    }
     StageTimer timer(trace);
     cv::Mat gray;
     scaleFrame(frame, resized);
@@ -18,6 +24,7 @@ void findMarkersInFrame(const cv::Mat& frame, cv::Mat& resized, std::vector<Mark
     toGray(resized, gray);
     timer.lap("grey");
     detectMarkers(gray, markers, canonicalMarkers, trace);
+    return true;
 }
 
 namespace {
@@ -78,7 +85,7 @@ CameraModel cameraForFrame(const DetectionOptions& options, cv::Size frameSize) 
     return options.camera ? scaledCamera(*options.camera, frameSize) : guessedCamera(frameSize);
 }
 
-void findMarkersInFrame(const cv::Mat& frame, const DetectionOptions& options,
+bool findMarkersInFrame(const cv::Mat& frame, const DetectionOptions& options,
                         FrameDetection& result, DetectionTrace* trace) {
     const std::vector<OrientedMarker> previousMarkers = std::move(result.oriented);
     const std::vector<std::optional<MarkerPose>> previousPoses = std::move(result.poses);
@@ -86,14 +93,18 @@ void findMarkersInFrame(const cv::Mat& frame, const DetectionOptions& options,
     result.canonicalMarkers.clear();
     result.oriented.clear();
     result.poses.clear();
-    if (options.mode == DetectionMode::Specified && !options.pose) {
-        findMarkersInFrame(frame, result.resized, result.markers, result.canonicalMarkers, trace);
-        return;
-    }
+    if (options.mode == DetectionMode::Specified && !options.pose)
+        return findMarkersInFrame(frame, result.resized, result.markers, result.canonicalMarkers,
+                                  trace);
     if (trace) trace->clear();
+    if (!fitsProcessingBounds(frame.size())) {
+        result.resized.release();
+        return false;
+    }
     findMarkersRobust(frame, result, trace);
-    if (!options.pose) return;
+    if (!options.pose) return true;
     StageTimer timer(trace);
     estimatePoses(options, previousMarkers, previousPoses, result);
     timer.lap("pose");
+    return true;
 }

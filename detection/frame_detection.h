@@ -15,7 +15,9 @@ class DetectionTrace;
 // processing width (resized), turned grey and searched. The scanner and the benchmarks run
 // this same step, so that they report what the viewer sees. A trace, when given, is cleared and
 // gets this frame's stages, scaling and grey conversion included (see detectMarkers).
-void findMarkersInFrame(const cv::Mat& frame, cv::Mat& resized, std::vector<Marker>& markers,
+// A frame beyond fitsProcessingBounds is refused: false, nothing made for it, and the lists and
+// resized emptied.
+bool findMarkersInFrame(const cv::Mat& frame, cv::Mat& resized, std::vector<Marker>& markers,
                         std::vector<cv::Mat>& canonicalMarkers, DetectionTrace* trace = nullptr);
 
 enum class DetectionMode {
@@ -54,5 +56,6 @@ CameraModel cameraForFrame(const DetectionOptions& options, cv::Size frameSize);
 // Poses follow each marker from one call to the next on the same result, so a video's frames
 // should go through one FrameDetection in order. A trace, when given, is cleared and gets this
 // frame's stages, the pose included when it is on (see detectMarkersRobust).
-void findMarkersInFrame(const cv::Mat& frame, const DetectionOptions& options,
+// (False, with result emptied, for a frame beyond fitsProcessingBounds.)
+bool findMarkersInFrame(const cv::Mat& frame, const DetectionOptions& options,
                         FrameDetection& result, DetectionTrace* trace = nullptr);

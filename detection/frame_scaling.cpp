@@ -8,6 +8,12 @@ int scaledHeight(cv::Size frameSize) {
     return std::max(1, height);
 }
 
+bool fitsProcessingBounds(cv::Size frameSize) {
+    if (frameSize.width <= 0 || frameSize.height <= 0) return false;
+    // In double precision: the int quotient could overflow for extreme shapes.
+    return 640.0 / frameSize.width * frameSize.height < kMaxProcessingRows + 1.0;
+}
+
 void scaleFrame(const cv::Mat& frame, cv::Mat& resized) {
     cv::resize(frame, resized, cv::Size(kProcessingWidth, scaledHeight(frame.size())), 0, 0,
                cv::INTER_LINEAR);

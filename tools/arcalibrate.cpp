@@ -193,5 +193,5 @@ int main(int argc, char** argv) {
         return 1;
     }
     printReport(calibration, collector, options.out);
-    return status;
+    return finishOutput(app, status);
 }

@@ -365,5 +365,5 @@ int main(int argc, char** argv) {
                                           [&](const std::string& path, const cv::Mat& image) {
                                               return writeImage(path, image, options);
                                           });
-    return written ? 0 : 1;
+    return finishOutput(app, written ? 0 : 1);
 }

@@ -114,9 +114,20 @@ class FrameScanner {
     bool debugWriteFailed() const { return debugWriteFailed_; }
     void printTimingSummary() const { timing_.printSummary(); }
 
-    // One frame of the named source; time (seconds) is left out when negative.
-    void scan(const cv::Mat& frame, const std::string& source, double time) {
-        findMarkersInFrame(frame, options_.detection, found_, traced() ? &trace_ : nullptr);
+    // Whether a frame was refused as too tall to process (each said on standard error).
+    bool refusedFrames() const { return refusedFrames_; }
+    // Whether standard output failed; nothing more is scanned then.
+    bool outputFailed() const { return outputFailed_; }
+
+    // One frame of the named source; time (seconds) is left out when negative. False when the
+    // results can no longer be written.
+    bool scan(const cv::Mat& frame, const std::string& source, double time) {
+        if (!findMarkersInFrame(frame, options_.detection, found_, traced() ? &trace_ : nullptr)) {
+            std::fprintf(stderr, "arscan: frame too tall to process: %dx%d (frame %d of %s)\n",
+                         frame.cols, frame.rows, frameNumber_++, source.c_str());
+            refusedFrames_ = true;
+            return true;
+        }
         report(frameNumber_);
         Json markers = Json::array();
         if (options_.detection.mode == DetectionMode::Robust) {
@@ -133,7 +144,8 @@ class FrameScanner {
         Json line = {{"frame", frameNumber_++}, {"source", source}};
         if (time >= 0.0) line["time"] = rounded(time, kTimeScale);
         line["markers"] = markers;
-        std::printf("%s\n", line.dump().c_str());
+        outputFailed_ = !writeOutputLine(line.dump());
+        return !outputFailed_;
     }
 
   private:
@@ -152,6 +164,8 @@ class FrameScanner {
     DetectionTrace trace_;
     TimingReport timing_;
     bool debugWriteFailed_ = false;
+    bool refusedFrames_ = false;
+    bool outputFailed_ = false;
 };
 
 // Makes dir if need be; empty when it can be written into, else why not.
@@ -174,8 +188,9 @@ bool scanVideo(cv::VideoCapture& capture, const std::string& source, bool timed,
     cv::Mat frame;
     int read = 0;
     while (capture.read(frame)) {
-        scanner.scan(frame, source, timed ? capture.get(cv::CAP_PROP_POS_MSEC) / 1000.0 : -1.0);
         ++read;
+        const double time = timed ? capture.get(cv::CAP_PROP_POS_MSEC) / 1000.0 : -1.0;
+        if (!scanner.scan(frame, source, time)) break;
         if (showProgress) std::fprintf(stderr, "\rframe %d of %d", read, total);
     }
     if (showProgress && read > 0) std::fprintf(stderr, "\n");
@@ -230,11 +245,13 @@ int main(int argc, char** argv) {
         status = 1;
     }
     for (const std::string& input : options.inputs) {
+        if (scanner.outputFailed()) break;
         if (!scanFile(input, scanner)) {
             std::fprintf(stderr, "arscan: cannot open %s\n", input.c_str());
             status = 1;
         }
     }
     scanner.printTimingSummary();
-    return scanner.debugWriteFailed() ? 1 : status;
+    if (scanner.debugWriteFailed() || scanner.refusedFrames()) status = 1;
+    return finishOutput(app, status);
 }

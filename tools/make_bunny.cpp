@@ -418,5 +418,5 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: %zu vertices, %zu triangles\n", modelPath.c_str(), mesh.positions.size(),
                 mesh.triangles.size());
-    return 0;
+    return finishOutput(app, 0);
 }

@@ -369,5 +369,10 @@ int main(int argc, char** argv) {
         addCameraEffects(image, rng);
         video.write(image);
     }
-    return truth.good() ? 0 : 1;
+    truth.close();
+    if (truth.fail()) {
+        std::cerr << "make_demo_video: cannot write " << options->truthPath << "\n";
+        return 1;
+    }
+    return 0;
 }
