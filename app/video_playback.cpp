@@ -12,6 +12,7 @@ bool startPlayback(const ViewerOptions& options, const SourceSettings& settings,
                    cv::VideoCapture& source, cv::Size pictureSize, VideoPlayback& playback) {
     playback.sourceName = sourceName(settings);
     playback.realtime = options.realtime && !settings.useCamera;
+    playback.loop = options.loop && !settings.useCamera && options.recordPath.empty();
     const double rate = source.get(cv::CAP_PROP_FPS);
     playback.clock.start(rate);
     playback.total = static_cast<int>(source.get(cv::CAP_PROP_FRAME_COUNT));
@@ -25,7 +26,10 @@ bool startPlayback(const ViewerOptions& options, const SourceSettings& settings,
 
 bool readNextFrame(cv::VideoCapture& source, VideoPlayback& playback, cv::Mat& frame) {
     if (playback.realtime) playback.clock.waitForNextFrame();
-    if (source.read(frame)) {
+    const bool read =
+        source.read(frame) || (playback.loop && playback.framesRead > 0 &&
+                               source.set(cv::CAP_PROP_POS_FRAMES, 0) && source.read(frame));
+    if (read) {
         ++playback.framesRead;
         return true;
     }

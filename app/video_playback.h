@@ -13,6 +13,7 @@
 struct VideoPlayback {
     std::string sourceName;  // as the error message names it
     bool realtime = false;
+    bool loop = false;
     PlaybackClock clock;
     WindowRecorder recorder;
     bool recording = false;
@@ -27,8 +28,9 @@ struct VideoPlayback {
 bool startPlayback(const ViewerOptions& options, const SourceSettings& settings,
                    cv::VideoCapture& source, cv::Size pictureSize, VideoPlayback& playback);
 
-// The next frame of the source, paced when playing in real time. A source that gives no frame
-// at all is reported once, as one that cannot be opened.
+// The next frame of the source, paced when playing in real time, from the start again at the
+// end when looping. A source that gives no frame at all is reported once, as one that cannot
+// be opened.
 bool readNextFrame(cv::VideoCapture& source, VideoPlayback& playback, cv::Mat& frame);
 
 // After a pass has drawn into a window of the given size: records the picture when the pass

@@ -25,6 +25,7 @@ int parseViewerOptions(int argc, char** argv, ViewerOptions& options,
     addDetectionOptions(app, options.detection);
     addCameraOption(app, options.camera);
     app.add_flag("--realtime", options.realtime, "Play a video file at its own frame rate");
+    app.add_flag("--loop", options.loop, "Play a video file again from the start at its end");
     app.add_option("--record", options.recordPath,
                    "Draw every frame of the video file once, at the window's size, into the "
                    "video file OUT (Motion JPEG for .avi, MPEG-4 otherwise), then end")

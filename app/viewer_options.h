@@ -14,6 +14,9 @@ struct ViewerOptions {
     int camera = 1;
     // Video files play at their own frame rate rather than as fast as passes run.
     bool realtime = false;
+    // A video file starts again from its first frame at its end, rather than staying on its
+    // last frame.
+    bool loop = false;
     // Every frame of the video file, as drawn, goes into this video file; the viewer ends with
     // the video.
     std::string recordPath;
