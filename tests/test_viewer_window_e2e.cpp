@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <opencv2/imgproc.hpp>
@@ -250,6 +251,26 @@ TEST_F(ViewerWindow, RecordWritesEveryFrameOnceWithItsModels) {
         cv::absdiff(recorded[i], expected.image, difference);
         EXPECT_LE(cv::mean(difference, outside)[1], 3.0);
     }
+}
+
+// Looping, the clip starts again from its first frame rather than staying on its last: the first
+// frame's markers come round again.
+TEST_F(ViewerWindow, LoopPlaysTheClipAgainFromItsStart) {
+    cv::Mat resized;
+    std::vector<Marker> markers;
+    std::vector<cv::Mat> canonical;
+    findMarkersInFrame(readVideo(wideClip()).front(), resized, markers, canonical);
+    ASSERT_FALSE(markers.empty());
+    const std::string firstLine = "markerCenter: " + std::to_string(markers[0].center.x) + " " +
+                                  std::to_string(markers[0].center.y);
+    ViewerProcess viewer({"--loop", wideClip()}, kWorkDir);
+    const unsigned long window = viewer.waitForWindow();
+    ASSERT_NE(window, 0u);
+    waitForLines(viewer, 4 * kFrames * 4);
+    viewer.pressKey(window, "Escape");
+    EXPECT_EQ(viewer.waitForExit(), 0);
+    const std::vector<std::string> printed = lines(viewer.output());
+    EXPECT_GE(std::count(printed.begin(), printed.end(), firstLine), 3);
 }
 
 // A clip of 3 seconds takes at least that long to play through; as fast as passes run, it
