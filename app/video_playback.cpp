@@ -5,6 +5,7 @@
 #include <GL/freeglut.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,7 +16,9 @@ bool startPlayback(const ViewerOptions& options, const SourceSettings& settings,
     playback.loop = options.loop && !settings.useCamera && options.recordPath.empty();
     const double rate = source.get(cv::CAP_PROP_FPS);
     playback.clock.start(rate);
-    playback.total = static_cast<int>(source.get(cv::CAP_PROP_FRAME_COUNT));
+    // A picture file or a stream reports no count, or -2^63, which no int holds.
+    const double frames = source.get(cv::CAP_PROP_FRAME_COUNT);
+    playback.total = frames > 0 && frames <= INT_MAX ? static_cast<int>(frames) : 0;
     if (options.recordPath.empty()) return true;
     playback.recording = true;
     if (playback.recorder.open(options.recordPath, pictureSize, rate > 0 ? rate : 30.0))
