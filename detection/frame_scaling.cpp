@@ -20,5 +20,10 @@ void scaleFrame(const cv::Mat& frame, cv::Mat& resized) {
 }
 
 void toGray(const cv::Mat& resized, cv::Mat& gray) {
+    // A grey camera's frames, or a picture read as grey, have no colours to convert.
+    if (resized.channels() == 1) {
+        resized.copyTo(gray);
+        return;
+    }
     cv::cvtColor(resized, gray, cv::COLOR_BGR2GRAY, 0);
 }

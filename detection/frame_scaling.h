@@ -17,6 +17,7 @@ bool fitsProcessingBounds(cv::Size frameSize);
 // truncated toward zero, but never less than one row, because a 0-row image cannot be made.
 int scaledHeight(cv::Size frameSize);
 
-// Scales a captured frame to kProcessingWidth (bilinear) and makes its grey version.
+// Scales a captured frame (colour, BGR or BGRA, or grey) to kProcessingWidth (bilinear) and
+// makes its grey version.
 void scaleFrame(const cv::Mat& frame, cv::Mat& resized);
 void toGray(const cv::Mat& resized, cv::Mat& gray);

@@ -2,6 +2,7 @@
 // sub-pixel corners in printed order, rotations, refusals of what is not a marker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -152,6 +153,29 @@ TEST(RobustDetection, PerFrameStepGivesTheViewerUprightRecords) {
     ASSERT_EQ(canonical.size(), cv::Size(100, 100));
     cv::threshold(canonical, canonical, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
     EXPECT_EQ(bitGridIdentifier(readBitGrid(canonical)), 433) << "the canonical image is upright";
+}
+
+// A grey frame (a grey camera's, a picture read as grey) is searched as its colour version is,
+// in both modes.
+TEST(RobustDetection, PerFrameStepReadsGreyFramesAsTheirColourVersions) {
+    cv::Mat grey = texturedBackground(8, 128.0, {1280, 720});
+    pasteOnBorder(grey, printedMarker(433), borderCorners({650.2f, 300.7f}, 150, 20));
+    grey = photograph(grey);
+    cv::Mat colour;
+    cv::cvtColor(grey, colour, cv::COLOR_GRAY2BGR);
+    for (const DetectionMode mode : {DetectionMode::Specified, DetectionMode::Robust}) {
+        FrameDetection fromGrey, fromColour;
+        ASSERT_TRUE(findMarkersInFrame(grey, {mode}, fromGrey));
+        ASSERT_TRUE(findMarkersInFrame(colour, {mode}, fromColour));
+        EXPECT_EQ(fromGrey.resized.type(), CV_8UC1);
+        ASSERT_EQ(fromGrey.markers.size(), fromColour.markers.size());
+        for (size_t i = 0; i < fromGrey.markers.size(); ++i) {
+            EXPECT_EQ(fromGrey.markers[i].id, fromColour.markers[i].id);
+            EXPECT_EQ(fromGrey.markers[i].corners, fromColour.markers[i].corners);
+        }
+        EXPECT_TRUE(std::any_of(fromGrey.markers.begin(), fromGrey.markers.end(),
+                                [](const Marker& marker) { return marker.id == 433; }));
+    }
 }
 
 // Squares that look like markers at a glance but break what a printed marker is: each is

@@ -26,3 +26,14 @@ TEST(FrameScaling, VeryWideFrameScalesToOneRowInsteadOfFailing) {
     EXPECT_EQ(gray.type(), CV_8UC1);
     EXPECT_EQ(gray.size(), cv::Size(640, 1));
 }
+
+TEST(FrameScaling, GreyFrameIsItsOwnGreyVersion) {
+    cv::Mat frame(90, 160, CV_8UC1);
+    cv::randu(frame, 0, 256);
+    cv::Mat resized, gray;
+    scaleFrame(frame, resized);
+    toGray(resized, gray);
+    EXPECT_EQ(resized.type(), CV_8UC1);
+    EXPECT_EQ(gray.size(), cv::Size(640, 360));
+    EXPECT_EQ(cv::norm(gray, resized, cv::NORM_INF), 0.0);
+}
