@@ -54,7 +54,9 @@ const MarkerPose* previousPose(const OrientedMarker& marker,
                                const std::vector<std::optional<MarkerPose>>& previousPoses) {
     const MarkerPose* nearest = nullptr;
     double nearestDistance = 0.0;
-    for (size_t i = 0; i < previousMarkers.size(); ++i) {
+    // Poses pair up with the markers, or there are none: the frame before may have been
+    // searched without them.
+    for (size_t i = 0; i < previousPoses.size(); ++i) {
         if (previousMarkers[i].id != marker.id || !previousPoses[i]) continue;
         const double distance = cv::norm(previousMarkers[i].center() - marker.center());
         if (!nearest || distance < nearestDistance)

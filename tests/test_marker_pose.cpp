@@ -112,6 +112,27 @@ TEST(MarkerPose, CornersThatAdmitNoPoseAreRefused) {
     }
 }
 
+// Poses switched on between two frames: the first frame's result has markers but no poses for
+// the second's to follow.
+TEST(MarkerPose, ResultMadeWithoutPosesGetsThemOnTheNextFrame) {
+    const cv::Matx33d R = kFacing * rotation({0, 0, 1}, 30) * rotation({1, 0, 0}, 40);
+    cv::Mat grey = texturedBackground(11, 128.0, kImageSize);
+    pasteOnBorder(grey, printedMarker(433),
+                  projectedMarkerCorners(R, {-0.8, 0.4, 9}, 1.0, camera()));
+    cv::Mat frame;
+    cv::cvtColor(photograph(grey), frame, cv::COLOR_GRAY2BGR);
+    FrameDetection found;
+    ASSERT_TRUE(findMarkersInFrame(frame, {DetectionMode::Robust}, found));
+    ASSERT_EQ(found.oriented.size(), 1u);
+    ASSERT_TRUE(found.poses.empty());
+    DetectionOptions options(DetectionMode::Robust);
+    options.pose = true;
+    options.camera = camera();
+    ASSERT_TRUE(findMarkersInFrame(frame, options, found));
+    ASSERT_EQ(found.poses.size(), 1u);
+    EXPECT_TRUE(found.poses[0]);
+}
+
 // Through the whole per-frame step: a marker rendered through the camera at a known pose, its
 // pose measured in the 640-wide frame with the camera scaled to it.
 TEST(MarkerPose, RenderedMarkersPosesAreMeasuredThroughTheScaledCamera) {
