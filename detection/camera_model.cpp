@@ -1,6 +1,8 @@
 #include "camera_model.h"
 
 #include <cmath>
+#include <cstdint>
+#include <exception>
 
 CameraModel scaledCamera(const CameraModel& camera, cv::Size imageSize) {
     const double sx = static_cast<double>(imageSize.width) / camera.imageSize.width;
@@ -26,6 +28,16 @@ CameraModel guessedCamera(cv::Size imageSize) {
 
 namespace {
 
+// OpenCV makes a matrix of the size that a file declares before it counts the values given,
+// so a matrix declared larger than any of a camera's (3x3, or 14 distortion coefficients) is
+// refused unread.
+bool declaresSmallMatrix(const cv::FileNode& node) {
+    const cv::FileNode rows = node["rows"], cols = node["cols"];
+    if (!node["sizes"].empty() || !rows.isInt() || !cols.isInt()) return false;
+    const int r = rows, c = cols;
+    return r >= 0 && c >= 0 && int64_t{r} * c <= 14;
+}
+
 bool makesACamera(const CameraModel& camera) {
     const cv::Matx33d& K = camera.cameraMatrix;
     const bool finite = cv::checkRange(cv::Mat(K)) && cv::checkRange(camera.distortion);
@@ -42,10 +54,14 @@ bool readCameraFile(const std::string& path, CameraModel& camera, std::string& p
             problem = "cannot read camera file " + path;
             return false;
         }
-        cv::Mat matrix, distortion;
+        const cv::FileNode matrixNode = file["camera_matrix"];
+        const cv::FileNode distortionNode = file["distortion_coefficients"];
+        cv::Mat matrix, distortion;  // left empty, and so refused below, when too large
+        if (declaresSmallMatrix(matrixNode) && declaresSmallMatrix(distortionNode)) {
+            matrixNode >> matrix;
+            distortionNode >> distortion;
+        }
         int width = 0, height = 0;
-        file["camera_matrix"] >> matrix;
-        file["distortion_coefficients"] >> distortion;
         file["image_width"] >> width;
         file["image_height"] >> height;
         const bool distortionShape = distortion.rows == 1 || distortion.cols == 1;
@@ -60,7 +76,7 @@ bool readCameraFile(const std::string& path, CameraModel& camera, std::string& p
         distortion.reshape(1, 1).convertTo(camera.distortion, CV_64F);
         camera.cameraMatrix = cv::Matx33d(matrix);
         camera.imageSize = {width, height};
-    } catch (const cv::Exception&) {
+    } catch (const std::exception&) {  // OpenCV's parsers throw more than cv::Exception
         problem = path + " is not a camera file";
         return false;
     }

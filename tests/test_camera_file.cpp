@@ -95,8 +95,12 @@ TEST(CameraFile, RefusesWhatHoldsNoCameraAndSaysWhy) {
     } cases[] = {
         {"missing file", ""},
         {"text", "plain text, not a camera\n"},
+        // A key without a name, on which OpenCV's parser throws std::length_error.
+        {"broken YAML", "%YAML:1.\n   o:5\n   :"},
         {"no camera_matrix", withoutMatrix},
         {"2x2 camera_matrix", sampleLayout({"1280", "2", "8.1225e+02, 0., 0., 8.095e+02"})},
+        // Refused before OpenCV makes room for the 80 GB it declares.
+        {"100000x100000 camera_matrix", sampleLayout({"1280", "100000", "1., 2., 3."})},
         {"zero focal length", sampleLayout(zeroFocalLength)},
         {"zero image size", sampleLayout({"0"})},
     };
