@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libpng-dev libjpeg-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick librsvg2-bin zlib1g-dev
   libgl1-mesa-dri mesa-utils
+  clang libclang-rt-dev llvm
   libapriltag-dev apriltag ffmpeg gnome-backgrounds plasma-workspace-wallpapers
 )
 
