@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the project with clang, AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-asan/, runs the whole suite there under a virtual X server (a sanitizer's report fails
+# the test it comes from), then runs every fuzz target briefly on its seeds (scripts/fuzz.sh,
+# FUZZ_SECONDS each, default 15).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/sanitizers.sh"
+build="$root/build-asan"
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS="$sanitizer_flags" > /dev/null
+(
+  # Leaks are not looked for here: the viewer keeps its scene, shader program and GL resources
+  # until it ends, by design, and the system's GL libraries leak on their own. (The build runs
+  # make_bunny and make_demo_video, built with the sanitizers too.)
+  export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+  cmake --build "$build" -j"$(nproc)"
+  cd "$build"
+  # test_install is left out: the program it builds against the installed library, which
+  # carries the sanitizers' checks, is built without their runtime and cannot link.
+  "$root/scripts/with-xvfb.sh" ctest --output-on-failure -j"$(nproc)" -E '^test_install$'
+)
+"$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-15}"
