@@ -82,4 +82,22 @@ TEST_F(MaterialTest, MissingImageLeavesTextureZeroAndKeepsPath) {
     EXPECT_EQ(material.texturePath, "/nonexistent/fur.png");
 }
 
+TEST_F(MaterialTest, MissingImageTouchesNoTexture) {
+    GLuint other = 0;
+    glGenTextures(1, &other);
+    glBindTexture(GL_TEXTURE_2D, other);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+
+    Material material;
+    material.texturePath = "/nonexistent/fur.png";
+    material.loadTexture();
+
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(boundTexture(), static_cast<GLint>(other));
+    EXPECT_EQ(textureParameter(GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    glDeleteTextures(1, &other);
+}
+
 }  // namespace
