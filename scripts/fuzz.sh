@@ -42,7 +42,7 @@ crash_origin() {
   local alone
   alone=$(mktemp -d)
   cp "$2" "$alone/"
-  target_command "$1" -runs=0 -timeout=20 -artifact_prefix="$alone/" "$alone" 2>&1 | awk -v root=" $root/" '
+  TMPDIR="$alone" target_command "$1" -runs=0 -timeout=20 -artifact_prefix="$alone/" "$alone" 2>&1 | awk -v root=" $root/" '
     /__cxa_throw|std::terminate/ { print "ours"; exit }
     /^ +#[0-9]+ 0x/ {
       if (index($0, root)) { print "ours"; exit }
@@ -61,9 +61,11 @@ for target in "${targets[@]}"; do
   rm -rf "$run"
   mkdir -p "$run"
   cp -r "$root/fuzz/corpus/$target" "$run/corpus"
+  # Temporary files too, which a crashed worker cannot remove itself.
+  mkdir "$run/tmp"
   # One worker process that is restarted after a crash, so that a library's faults do not stop
   # the search for ours.
-  target_command "$target" -fork=1 -ignore_crashes=1 -max_total_time="$seconds" -timeout=20 \
+  TMPDIR="$run/tmp" target_command "$target" -fork=1 -ignore_crashes=1 -max_total_time="$seconds" -timeout=20 \
     -artifact_prefix="$run/" "$run/corpus" > "$run/log.txt" 2>&1 &
   pids+=($!)
 done
