@@ -63,10 +63,13 @@ for target in "${targets[@]}"; do
   cp -r "$root/fuzz/corpus/$target" "$run/corpus"
   # Temporary files too, which a crashed worker cannot remove itself.
   mkdir "$run/tmp"
-  # One worker process that is restarted after a crash, so that a library's faults do not stop
-  # the search for ours.
-  TMPDIR="$run/tmp" target_command "$target" -fork=1 -ignore_crashes=1 -max_total_time="$seconds" -timeout=20 \
-    -artifact_prefix="$run/" "$run/corpus" > "$run/log.txt" 2>&1 &
+  # Targets that go through a library's parsers run as a worker restarted after each crash, so
+  # that the library's faults do not stop the search for ours; the detection, all ours, runs in
+  # one process (which spends its time fuzzing, not replaying its corpus in new workers).
+  workers=(-fork=1 -ignore_crashes=1)
+  [[ $target == fuzz_detection ]] && workers=()
+  TMPDIR="$run/tmp" target_command "$target" "${workers[@]}" -max_total_time="$seconds" \
+    -timeout=20 -artifact_prefix="$run/" "$run/corpus" > "$run/log.txt" 2>&1 &
   pids+=($!)
 done
 
@@ -75,7 +78,7 @@ for i in "${!targets[@]}"; do
   target=${targets[$i]} run="$build/runs/${targets[$i]}"
   # Its status says whether anything crashed, which the inputs left behind tell in more detail.
   wait "${pids[$i]}" || true
-  last=$(grep -E '^#[0-9]+: cov:' "$run/log.txt" | tail -1) ||
+  last=$(grep -E '^#[0-9]+:? .*cov:' "$run/log.txt" | tail -1) ||
     { failed=1 && echo "$target: did not run; log: $run/log.txt" && continue; }
   echo "$target: ${last%% dft_time*} (${seconds} s)"
   for input in "$run"/crash-* "$run"/leak-* "$run"/timeout-* "$run"/oom-*; do
