@@ -1,8 +1,10 @@
 #include "camera_model.h"
 
-#include <cmath>
-#include <cstdint>
 #include <exception>
+#include <fstream>
+#include <limits>
+
+#include "camera_file_fields.h"
 
 CameraModel scaledCamera(const CameraModel& camera, cv::Size imageSize) {
     const double sx = static_cast<double>(imageSize.width) / camera.imageSize.width;
@@ -28,14 +30,25 @@ CameraModel guessedCamera(cv::Size imageSize) {
 
 namespace {
 
-// OpenCV makes a matrix of the size that a file declares before it counts the values given,
-// so a matrix declared larger than any of a camera's (3x3, or 14 distortion coefficients) is
-// refused unread.
-bool declaresSmallMatrix(const cv::FileNode& node) {
-    const cv::FileNode rows = node["rows"], cols = node["cols"];
-    if (!node["sizes"].empty() || !rows.isInt() || !cols.isInt()) return false;
-    const int r = rows, c = cols;
-    return r >= 0 && c >= 0 && int64_t{r} * c <= 14;
+// Reads no more than one byte past what a camera file may hold, which is enough to refuse it.
+bool readSmallFile(const std::string& path, std::string& text) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    text.resize(kMaxCameraFileBytes + 1);
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(file.gcount()));
+    return !file.bad();
+}
+
+bool isDistortionVector(const StoredMatrix& matrix) {
+    const size_t n = matrix.data.size();
+    const bool shape = (matrix.rows == 1 || matrix.cols == 1) &&
+                       matrix.rows * matrix.cols == static_cast<long long>(n);
+    return shape && (n == 4 || n == 5 || n == 8 || n == 12 || n == 14);
+}
+
+bool fitsAnInt(const std::optional<long long>& value) {
+    return value && *value >= 0 && *value <= std::numeric_limits<int>::max();
 }
 
 bool makesACamera(const CameraModel& camera) {
@@ -48,38 +61,30 @@ bool makesACamera(const CameraModel& camera) {
 }  // namespace
 
 bool readCameraFile(const std::string& path, CameraModel& camera, std::string& problem) {
-    cv::FileStorage file;
+    std::string text;
+    if (!readSmallFile(path, text)) {
+        problem = "cannot read camera file " + path;
+        return false;
+    }
+    CameraFileFields fields;
     try {
-        if (!file.open(path, cv::FileStorage::READ)) {
-            problem = "cannot read camera file " + path;
-            return false;
-        }
-        const cv::FileNode matrixNode = file["camera_matrix"];
-        const cv::FileNode distortionNode = file["distortion_coefficients"];
-        cv::Mat matrix, distortion;  // left empty, and so refused below, when too large
-        if (declaresSmallMatrix(matrixNode) && declaresSmallMatrix(distortionNode)) {
-            matrixNode >> matrix;
-            distortionNode >> distortion;
-        }
-        int width = 0, height = 0;
-        file["image_width"] >> width;
-        file["image_height"] >> height;
-        const bool distortionShape = distortion.rows == 1 || distortion.cols == 1;
-        const size_t coefficients = distortion.total();
-        if (matrix.size() != cv::Size(3, 3) || !distortionShape ||
-            (coefficients != 4 && coefficients != 5 && coefficients != 8 && coefficients != 12 &&
-             coefficients != 14)) {
-            problem = path + " has no 3x3 camera_matrix and distortion_coefficients";
-            return false;
-        }
-        matrix.convertTo(matrix, CV_64F);
-        distortion.reshape(1, 1).convertTo(camera.distortion, CV_64F);
-        camera.cameraMatrix = cv::Matx33d(matrix);
-        camera.imageSize = {width, height};
-    } catch (const std::exception&) {  // OpenCV's parsers throw more than cv::Exception
+        fields = parseCameraFile(text);
+    } catch (const std::exception&) {
         problem = path + " is not a camera file";
         return false;
     }
+    const bool matrix = fields.cameraMatrix && fields.cameraMatrix->rows == 3 &&
+                        fields.cameraMatrix->cols == 3 && fields.cameraMatrix->data.size() == 9;
+    if (!matrix || !fields.distortion || !isDistortionVector(*fields.distortion)) {
+        problem = path + " has no 3x3 camera_matrix and distortion_coefficients";
+        return false;
+    }
+    camera.cameraMatrix = cv::Matx33d(fields.cameraMatrix->data.data());
+    camera.distortion = cv::Mat(fields.distortion->data, true).reshape(1, 1);
+    camera.imageSize = {0, 0};
+    if (fitsAnInt(fields.imageWidth) && fitsAnInt(fields.imageHeight))
+        camera.imageSize = {static_cast<int>(*fields.imageWidth),
+                            static_cast<int>(*fields.imageHeight)};
     if (!makesACamera(camera)) {
         problem = path + " holds no usable camera (image size, focal lengths, matrix)";
         return false;

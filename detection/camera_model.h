@@ -22,9 +22,9 @@ CameraModel scaledCamera(const CameraModel& camera, cv::Size imageSize);
 CameraModel guessedCamera(cv::Size imageSize);
 
 // Reads a camera file in the layout OpenCV's calibration sample writes (camera_matrix,
-// distortion_coefficients, image_width, image_height; YAML, XML or JSON by the name's
-// ending). False, with a message saying what is wrong, when the file cannot be read or lacks
-// any of these or holds values that make no camera.
+// distortion_coefficients, image_width, image_height; YAML, XML or JSON, told apart by the
+// text's first character). False, with a message saying what is wrong, when the file cannot be read
+// or lacks any of these or holds values that make no camera.
 bool readCameraFile(const std::string& path, CameraModel& camera, std::string& problem);
 
 // Writes that layout, with the RMS reprojection error of the calibration beside it.

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libopencv-dev freeglut3-dev libglew-dev libassimp-dev libdevil-dev libglm-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libpng-dev libjpeg-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libyaml-cpp-dev libtinyxml2-dev libpng-dev libjpeg-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick librsvg2-bin zlib1g-dev
   libgl1-mesa-dri mesa-utils
   clang libclang-rt-dev llvm

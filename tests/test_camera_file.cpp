@@ -84,6 +84,12 @@ TEST(CameraFile, ReadsTheLayoutOfOpenCVsCalibrationSample) {
     expectSameCamera(read, sampleCamera());
 }
 
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
 TEST(CameraFile, RefusesWhatHoldsNoCameraAndSaysWhy) {
     const std::string withoutMatrix =
         std::regex_replace(sampleLayout(), std::regex("camera_matrix"), "some_matrix");
@@ -103,6 +109,15 @@ TEST(CameraFile, RefusesWhatHoldsNoCameraAndSaysWhy) {
         {"100000x100000 camera_matrix", sampleLayout({"1280", "100000", "1., 2., 3."})},
         {"zero focal length", sampleLayout(zeroFocalLength)},
         {"zero image size", sampleLayout({"0"})},
+        {"image size beyond an int", sampleLayout({"4294967296"})},
+        // Broken files on which OpenCV's own parsers crash or exhaust the stack.
+        {"cut XML declaration", "<?xml version="},
+        {"nested 10000 deep", "camera_matrix: " + std::string(10000, '[')},
+        {"nested YAML blocks", repeated("- ", 30000)},
+        {"longer than a camera file", sampleLayout() + "# " + std::string(70000, 'x') + "\n"},
+        {"XML that is not a camera", "<?xml version=\"1.0\"?>\n<opencv_storage/>\n"},
+        {"JSON with text for numbers",
+         R"({"camera_matrix": {"rows": "3", "cols": 3, "data": []}})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
