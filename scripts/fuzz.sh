@@ -55,6 +55,12 @@ crash_origin() {
   rm -rf "$alone"
 }
 
+# libFuzzer's last report of its progress in a log: executions and coverage.
+progress() {
+  grep -E '^#[0-9]+:?[[:space:]].*cov:' "$1" | tail -1 |
+    sed -E 's/^#([0-9]+).* cov: ([0-9]+) ft: ([0-9]+) corp: ([0-9]+).*/\1 executions, cov: \2 ft: \3, corpus: \4/'
+}
+
 pids=()
 for target in "${targets[@]}"; do
   run="$build/runs/$target"
@@ -78,17 +84,23 @@ for i in "${!targets[@]}"; do
   target=${targets[$i]} run="$build/runs/${targets[$i]}"
   # Its status says whether anything crashed, which the inputs left behind tell in more detail.
   wait "${pids[$i]}" || true
-  last=$(grep -E '^#[0-9]+:? .*cov:' "$run/log.txt" | tail -1) ||
-    { failed=1 && echo "$target: did not run; log: $run/log.txt" && continue; }
-  echo "$target: ${last%% dft_time*} (${seconds} s)"
+  summary=$(progress "$run/log.txt") || true
+  [[ -n $summary ]] || { failed=1 && echo "$target: did not run; log: $run/log.txt" && continue; }
+  echo "$target: $summary inputs, in $seconds s"
+  # Inputs that fail inside a library are counted by library, the first of them named.
+  unset inside example
+  declare -A inside=() example=()
   for input in "$run"/crash-* "$run"/leak-* "$run"/timeout-* "$run"/oom-*; do
     [[ -e $input ]] || continue
     origin=$(crash_origin "$target" "$input")
     case $origin in
       ours) failed=1 && echo "  FAILED in our code: $input" ;;
       "") failed=1 && echo "  FAILED, but not again when run alone: $input" ;;
-      *) echo "  in $origin, not ours: $input" ;;
+      *) inside[$origin]=$((${inside[$origin]:-0} + 1)) && example[$origin]=${example[$origin]:-$input} ;;
     esac
+  done
+  for library in "${!inside[@]}"; do
+    echo "  ${inside[$library]} inputs fail inside $library, not ours: ${example[$library]}, ..."
   done
 done
 exit "$failed"
