@@ -101,23 +101,26 @@ TEST(CameraFile, RefusesWhatHoldsNoCameraAndSaysWhy) {
     } cases[] = {
         {"missing file", ""},
         {"text", "plain text, not a camera\n"},
-        // A key without a name, on which OpenCV's parser throws std::length_error.
+        // A key without a name (OpenCV's own reader threw std::length_error on it).
         {"broken YAML", "%YAML:1.\n   o:5\n   :"},
         {"no camera_matrix", withoutMatrix},
         {"2x2 camera_matrix", sampleLayout({"1280", "2", "8.1225e+02, 0., 0., 8.095e+02"})},
-        // Refused before OpenCV makes room for the 80 GB it declares.
+        // Declares 80 GB of values and gives three.
         {"100000x100000 camera_matrix", sampleLayout({"1280", "100000", "1., 2., 3."})},
         {"zero focal length", sampleLayout(zeroFocalLength)},
         {"zero image size", sampleLayout({"0"})},
         {"image size beyond an int", sampleLayout({"4294967296"})},
-        // Broken files on which OpenCV's own parsers crash or exhaust the stack.
+        // Broken files on which OpenCV's own reader crashes, and nesting that could exhaust a
+        // parser's stack.
         {"cut XML declaration", "<?xml version="},
         {"nested 10000 deep", "camera_matrix: " + std::string(10000, '[')},
         {"nested YAML blocks", repeated("- ", 30000)},
         {"longer than a camera file", sampleLayout() + "# " + std::string(70000, 'x') + "\n"},
         {"XML that is not a camera", "<?xml version=\"1.0\"?>\n<opencv_storage/>\n"},
-        {"JSON with text for numbers",
-         R"({"camera_matrix": {"rows": "3", "cols": 3, "data": []}})"},
+        {"JSON with text for a number",
+         R"({"image_width": 640, "image_height": 360, "camera_matrix": {"rows": "3", "cols": 3,
+             "data": [640, 0, 319.5, 0, 640, 179.5, 0, 0, 1]}, "distortion_coefficients":
+             {"rows": 1, "cols": 5, "data": [0, 0, 0, 0, 0]}})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
