@@ -5,18 +5,26 @@
 set -euo pipefail
 
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$display_file" > /dev/null 2>&1 &
+# -noreset: by default the server resets when its last client leaves, and refuses whoever
+# connects during the reset (a viewer started just as the one before ended).
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3> "$display_file" > /dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2> /dev/null || true; wait "$xvfb_pid" 2> /dev/null || true; rm -f "$display_file"' EXIT
 
-for _ in $(seq 100); do
-  [[ -s "$display_file" ]] && break
+# Ready when a client can connect, within 30 s however busy the machine is.
+display=""
+for _ in $(seq 300); do
+  number=$(tr -d '[:space:]' < "$display_file")
+  if [[ -n "$number" ]] && xdpyinfo -display ":$number" > /dev/null 2>&1; then
+    display=":$number"
+    break
+  fi
+  kill -0 "$xvfb_pid" 2> /dev/null || break
   sleep 0.1
 done
-display_number=$(tr -d '[:space:]' < "$display_file")
-if [[ -z "$display_number" ]]; then
+if [[ -z "$display" ]]; then
   echo "with-xvfb.sh: the virtual X server did not start" >&2
   exit 1
 fi
-export DISPLAY=":${display_number}"
+export DISPLAY="$display"
 "$@"
