@@ -2,9 +2,9 @@
 // Frames whose 640-wide version would be taller than the processing bound (a 1x4000 picture
 // would become 640 by 2,560,000) are refused in one line each; the rest are processed.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <opencv2/imgcodecs.hpp>
 #include <sstream>
 
@@ -59,13 +59,24 @@ long count(const std::string& text, const std::string& what) {
 
 TEST(BadInput, ScannerTakesPicturesAndVideosOfAnyShape) {
     const TempDir dir;
+    const char* const modes[] = {"", "--robust", "--pose"};
+    std::vector<ToolCall> calls;
     for (const Shape& shape : kShapes) {
         const ShapedInputs inputs = writeInputs(dir, shape.size);
-        for (const char* mode : {"", "--robust", "--pose"}) {
+        for (const char* mode : modes) {
+            calls.push_back({ARSCAN_PATH, {inputs.picture, inputs.video}});
+            if (*mode) calls.back().arguments.insert(calls.back().arguments.begin(), mode);
+        }
+        calls.push_back({ARCALIBRATE_PATH,
+                         {"--board", "9x6", "--out", dir.file(sizeText(shape.size) + ".yml"),
+                          inputs.picture, inputs.video}});
+    }
+    const std::vector<ToolResult> results = runTools(calls);
+    auto result = results.begin();
+    for (const Shape& shape : kShapes) {
+        for (const char* mode : modes) {
             SCOPED_TRACE(sizeText(shape.size) + " " + mode);
-            std::vector<std::string> arguments{inputs.picture, inputs.video};
-            if (*mode) arguments.insert(arguments.begin(), mode);
-            const ToolResult scan = runTool(ARSCAN_PATH, arguments);
+            const ToolResult& scan = *result++;
             const std::string refusal =
                 "arscan: frame too tall to process: " + sizeText(shape.size);
             if (shape.tooTall) {
@@ -80,36 +91,45 @@ TEST(BadInput, ScannerTakesPicturesAndVideosOfAnyShape) {
             }
         }
         SCOPED_TRACE(sizeText(shape.size) + " calibration");
-        const ToolResult calibration = runTool(
-            ARCALIBRATE_PATH,
-            {"--board", "9x6", "--out", dir.file("camera.yml"), inputs.picture, inputs.video});
+        const ToolResult& calibration = *result++;
         EXPECT_EQ(calibration.status, 1) << "no board, but no crash either: " << calibration.err;
     }
 }
 
-// The viewer keeps running and says, frame by frame, which frames it cannot take.
+// The viewer keeps running and says, frame by frame, which frames it cannot take. The viewers
+// run side by side, each driven through its own window.
 TEST(BadInput, ViewerTakesPicturesAndVideosOfAnyShape) {
     const TempDir dir;
+    struct Run {
+        std::string source;
+        std::string expectedOutput;
+        size_t lines;
+    };
+    std::vector<Run> runs;
     for (const Shape& shape : kShapes) {
         const ShapedInputs inputs = writeInputs(dir, shape.size);
+        const std::string refusal =
+            "Error: frame too tall to process: " + sizeText(shape.size) + "\n";
         for (const std::string& source : {inputs.picture, inputs.video}) {
-            SCOPED_TRACE(source);
-            ViewerProcess viewer({"--robust", source}, kWorkDir);
-            const unsigned long window = viewer.waitForWindow();
-            ASSERT_NE(window, 0u);
-            usleep(700000);
-            EXPECT_EQ(viewer.waitForExit(0.3), -1) << "the viewer keeps running";
-            viewer.pressKey(window, "Escape");
-            EXPECT_EQ(viewer.waitForExit(), 0);
-            const std::string refusal =
-                "Error: frame too tall to process: " + sizeText(shape.size) + "\n";
-            const long frames = source == inputs.video ? 10 : 1;
-            EXPECT_EQ(viewer.output(), shape.tooTall ? [&] {
-                std::string lines;
-                for (long i = 0; i < frames; ++i) lines += refusal;
-                return lines;
-            }() : std::string());
+            const size_t frames = source == inputs.video ? 10 : 1;
+            Run run{source, "", shape.tooTall ? frames : 0};
+            for (size_t i = 0; i < run.lines; ++i) run.expectedOutput += refusal;
+            runs.push_back(run);
         }
+    }
+    std::vector<std::unique_ptr<ViewerProcess>> viewers;
+    for (const Run& run : runs)
+        viewers.push_back(std::make_unique<ViewerProcess>(
+            std::vector<std::string>{"--robust", run.source}, kWorkDir));
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(runs[i].source);
+        ViewerProcess& viewer = *viewers[i];
+        const unsigned long window = viewer.waitForWindow();
+        viewer.waitForLines(runs[i].lines);
+        EXPECT_TRUE(viewer.keepsRunning());
+        viewer.pressKey(window, "Escape");
+        EXPECT_EQ(viewer.waitForExit(), 0);
+        EXPECT_EQ(viewer.output(), runs[i].expectedOutput);
     }
 }
 

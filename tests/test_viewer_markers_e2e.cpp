@@ -1,6 +1,7 @@
 // The complete viewer on the demo clip: models on the recognised markers, their centres on
 // standard output, the picture over every marker, driven through its window under Xvfb.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <memory>
@@ -83,19 +84,16 @@ class ViewerOnDemoClip : public testing::Test {
     static std::string truth() { return dir_->file("truth.txt"); }
     static std::string picture() { return dir_->file("picture.png"); }
 
-    // Starts the viewer, waits until it has shown the last frame a while, grabs the window
-    // and ends the viewer with Escape.
+    // Starts the viewer, waits until it has printed the last frame's lines three times, grabs the
+    // window and ends the viewer with Escape.
     static cv::Mat runToTheEnd(const std::vector<std::string>& arguments, std::string& output,
                                const std::vector<ExpectedFrame>& frames = frames_) {
         ViewerProcess viewer(arguments, kWorkDir);
         const unsigned long window = viewer.waitForWindow();
-        EXPECT_NE(window, 0u);
         const size_t linesPerLastPass = frames.back().centreLines.size();
         size_t wanted = 0;
         for (const auto& frame : frames) wanted += frame.centreLines.size();
-        wanted += 3 * linesPerLastPass;
-        for (int attempt = 0; attempt < 200 && lines(viewer.output()).size() < wanted; ++attempt)
-            usleep(50000);
+        viewer.waitForLines(wanted + 3 * linesPerLastPass);
         const cv::Mat shot = viewer.screenshot(window);
         viewer.pressKey(window, "Escape");
         EXPECT_EQ(viewer.waitForExit(), 0);
@@ -207,6 +205,8 @@ TEST_F(ViewerOnDemoClip, LinesReachAPipeAsTheyArePrinted) {
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     // A fully buffered stream would arrive in blocks of several kilobytes that cut lines.
+    pollfd ready{fileno(pipe), POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, static_cast<int>(kPatienceSeconds * 1000)), 1) << "no output";
     char chunk[8192];
     const ssize_t received = read(fileno(pipe), chunk, sizeof chunk);
     pclose(pipe);  // the viewer ends on its next line, with nobody left to read it

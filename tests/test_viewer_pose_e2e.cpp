@@ -3,7 +3,6 @@
 #include <assimp/cimport.h>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
@@ -135,8 +134,8 @@ cv::Mat filled(const cv::Mat& mask) {
 ViewerRun runViewer(const std::string& clip, const std::string& cameraFile) {
     ViewerProcess viewer({"--pose", "--camera-file", cameraFile, clip}, kWorkDir);
     const unsigned long window = viewer.waitForWindow();
-    EXPECT_NE(window, 0u);
-    for (int attempt = 0; attempt < 100 && viewer.output().size() < 200; ++attempt) usleep(50000);
+    // The clip's eight frames and two passes of its last one: the last frame is on screen.
+    viewer.waitForLines(10);
     const cv::Mat shot = viewer.screenshot(window);
     viewer.pressKey(window, "Escape");
     EXPECT_EQ(viewer.waitForExit(), 0);

@@ -3,11 +3,11 @@
 // that cannot be opened, runtime files found from any directory, recording to a file, and
 // playing at a video's own rate.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
 
@@ -64,23 +64,34 @@ ExpectedWindow expectWindow(const cv::Mat& frame, cv::Size window) {
     return expected;
 }
 
+// The difference between the window and the expected image outside the model boxes.
+cv::Mat differenceOutsideModels(const cv::Mat& shot, const ExpectedWindow& expected) {
+    cv::Mat outside(shot.size(), CV_8UC1, cv::Scalar(255));
+    for (const cv::Rect& box : expected.modelBoxes)
+        outside(box & cv::Rect(cv::Point(0, 0), shot.size())).setTo(0);
+    cv::Mat difference;
+    cv::absdiff(shot, expected.image, difference);
+    difference.setTo(cv::Scalar::all(0), outside == 0);
+    return difference;
+}
+
+bool backgroundMatches(const cv::Mat& shot, const ExpectedWindow& expected) {
+    return shot.size() == expected.image.size() &&
+           cv::norm(differenceOutsideModels(shot, expected), cv::NORM_INF) <= 2;
+}
+
 // The window equals the expected image outside the model boxes, and each box holds a model.
 void expectWindowShows(const cv::Mat& shot, const ExpectedWindow& expected) {
     ASSERT_EQ(shot.size(), expected.image.size());
     ASSERT_FALSE(expected.modelBoxes.empty());
-    cv::Mat outside(shot.size(), CV_8UC1, cv::Scalar(255));
     for (const cv::Rect& box : expected.modelBoxes) {
         const cv::Rect inWindow = box & cv::Rect(cv::Point(0, 0), shot.size());
-        outside(inWindow).setTo(0);
         cv::Mat changed;
         cv::absdiff(shot(inWindow), expected.image(inWindow), changed);
         cv::cvtColor(changed, changed, cv::COLOR_BGR2GRAY);
         EXPECT_GT(cv::countNonZero(changed > 30), inWindow.area() / 20) << "no model at " << box;
     }
-    cv::Mat difference;
-    cv::absdiff(shot, expected.image, difference);
-    difference.setTo(cv::Scalar::all(0), outside == 0);
-    EXPECT_LE(cv::norm(difference, cv::NORM_INF), 2);
+    EXPECT_LE(cv::norm(differenceOutsideModels(shot, expected), cv::NORM_INF), 2);
 }
 
 class ViewerWindow : public testing::Test {
@@ -97,12 +108,6 @@ class ViewerWindow : public testing::Test {
     static std::string wideClip() { return dir_->file("wide.avi"); }
     static std::string squareishClip() { return dir_->file("43.avi"); }
 
-    // Waits until the viewer has printed the given number of lines.
-    static void waitForLines(const ViewerProcess& viewer, size_t count) {
-        for (int attempt = 0; attempt < 200 && lines(viewer.output()).size() < count; ++attempt)
-            usleep(50000);
-    }
-
     static inline std::unique_ptr<TempDir> dir_;
 };
 
@@ -112,8 +117,7 @@ class ViewerWindow : public testing::Test {
 TEST_F(ViewerWindow, FourByThreeFramesFitTheWindowWithModelsOnTheirMarkers) {
     ViewerProcess viewer({squareishClip()}, kWorkDir);
     const unsigned long window = viewer.waitForWindow();
-    ASSERT_NE(window, 0u);
-    waitForLines(viewer, 4 * (kFrames + 3));
+    viewer.waitForLines(4 * (kFrames + 3));
     const cv::Mat shot = viewer.screenshot(window);
     viewer.pressKey(window, "Escape");
     EXPECT_EQ(viewer.waitForExit(), 0);
@@ -126,16 +130,15 @@ TEST_F(ViewerWindow, ResizedWindowKeepsTheFrameAndItsModelsTogether) {
         SCOPED_TRACE(testing::Message() << "window " << size);
         ViewerProcess viewer({wideClip()}, kWorkDir);
         const unsigned long window = viewer.waitForWindow();
-        ASSERT_NE(window, 0u);
-        waitForLines(viewer, 4 * kFrames);
+        viewer.waitForLines(4 * kFrames);
         viewer.resize(window, size);
-        for (int attempt = 0; attempt < 50 && viewer.windowSize(window) != size; ++attempt)
-            usleep(100000);
-        usleep(500000);  // a few passes at the new size
-        const cv::Mat shot = viewer.screenshot(window);
+        const ExpectedWindow expected = expectWindow(readVideo(wideClip()).back(), size);
+        // The passes after the resize draw the frame at the new size.
+        const cv::Mat shot = viewer.waitForScreen(
+            window, [&](const cv::Mat& shot) { return backgroundMatches(shot, expected); });
         viewer.pressKey(window, "Escape");
         EXPECT_EQ(viewer.waitForExit(), 0);
-        expectWindowShows(shot, expectWindow(readVideo(wideClip()).back(), size));
+        expectWindowShows(shot, expected);
     }
 }
 
@@ -153,11 +156,16 @@ TEST(ViewerOptions, HelpAndRefusalsNeedNoDisplay) {
         {{"--threads", "-1"}, 2},
         {{"--marker-side", "0"}, 2},
     };
+    std::vector<ToolCall> calls;
     for (const auto& c : cases) {
+        calls.push_back({"env", {"-u", "DISPLAY", VIEWER_PATH}});
+        calls.back().arguments.insert(calls.back().arguments.end(), c.words.begin(), c.words.end());
+    }
+    const std::vector<ToolResult> runs = runTools(calls);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const ToolResult& run = runs[i];
         SCOPED_TRACE(testing::PrintToString(c.words));
-        std::vector<std::string> arguments{"-u", "DISPLAY", VIEWER_PATH};
-        arguments.insert(arguments.end(), c.words.begin(), c.words.end());
-        const ToolResult run = runTool("env", arguments);
         EXPECT_EQ(run.status, c.status) << run.err;
         if (c.status == 0) {
             EXPECT_EQ(run.out.rfind("Usage: arviewer", 0), 0u) << run.out;
@@ -181,16 +189,19 @@ TEST_F(ViewerWindow, SourceThatCannotBeOpenedIsNamedInOneLine) {
         {{empty.str()}, empty.str()},
         {{"--camera", "7"}, "camera 7"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ViewerProcess viewer(c.arguments, kWorkDir);
+    // Side by side, each driven through its own window.
+    std::vector<std::unique_ptr<ViewerProcess>> viewers;
+    for (const auto& c : cases)
+        viewers.push_back(std::make_unique<ViewerProcess>(c.arguments, kWorkDir));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ViewerProcess& viewer = *viewers[i];
         const unsigned long window = viewer.waitForWindow();
-        ASSERT_NE(window, 0u);
-        usleep(500000);
-        EXPECT_EQ(viewer.waitForExit(0.5), -1) << "the viewer runs on";
+        viewer.waitForLines(1);
+        EXPECT_TRUE(viewer.keepsRunning());
         viewer.pressKey(window, "Escape");
         EXPECT_EQ(viewer.waitForExit(), 0);
-        EXPECT_EQ(viewer.output(), "Error: can't open video source: " + c.name + "\n");
+        EXPECT_EQ(viewer.output(), "Error: can't open video source: " + cases[i].name + "\n");
     }
 }
 
@@ -204,8 +215,7 @@ TEST_F(ViewerWindow, StartedAnywhereItShowsWhatItShowsFromItsDataFolder) {
     for (int i = 0; i < 2; ++i) {
         ViewerProcess viewer({wideClip()}, dirs[i]);
         const unsigned long window = viewer.waitForWindow();
-        ASSERT_NE(window, 0u);
-        waitForLines(viewer, 4 * (kFrames + 3));
+        viewer.waitForLines(4 * (kFrames + 3));
         shots[i] = viewer.screenshot(window);
         viewer.pressKey(window, "Escape");
         EXPECT_EQ(viewer.waitForExit(), 0);
@@ -265,8 +275,7 @@ TEST_F(ViewerWindow, LoopPlaysTheClipAgainFromItsStart) {
                                   std::to_string(markers[0].center.y);
     ViewerProcess viewer({"--loop", wideClip()}, kWorkDir);
     const unsigned long window = viewer.waitForWindow();
-    ASSERT_NE(window, 0u);
-    waitForLines(viewer, 4 * kFrames * 4);
+    viewer.waitForLines(4 * kFrames * 4);
     viewer.pressKey(window, "Escape");
     EXPECT_EQ(viewer.waitForExit(), 0);
     const std::vector<std::string> printed = lines(viewer.output());
@@ -279,8 +288,7 @@ TEST_F(ViewerWindow, RealtimePlaysAtTheClipsOwnRate) {
     ViewerProcess viewer({"--realtime", wideClip()}, kWorkDir);
     const auto start = std::chrono::steady_clock::now();
     const unsigned long window = viewer.waitForWindow();
-    ASSERT_NE(window, 0u);
-    waitForLines(viewer, 4 * kFrames);
+    viewer.waitForLines(4 * kFrames);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     viewer.pressKey(window, "Escape");

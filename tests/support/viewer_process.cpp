@@ -4,48 +4,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <opencv2/imgcodecs.hpp>
 #include <sstream>
-#include <thread>
+#include <stdexcept>
 
 #ifndef VIEWER_PATH
 #error "VIEWER_PATH must name the built viewer"
 #endif
-
-namespace {
-
-void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
-
-// Without a window manager the window sits at (-1, -1), one pixel off screen, where grabs lose
-// its top row and left column; it is moved to the origin and checked until it is there.
-void moveToOrigin(unsigned long window) {
-    const std::string id = std::to_string(window);
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const std::string info = commandOutput("xwininfo -id " + id);
-        if (info.find("Absolute upper-left X:  0\n") != std::string::npos &&
-            info.find("Absolute upper-left Y:  0\n") != std::string::npos)
-            return;
-        std::system(("xdotool windowmove " + id + " 0 0").c_str());
-        pause(0.1);
-    }
-}
-
-}  // namespace
-
-std::string commandOutput(const std::string& command) {
-    std::string text;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return text;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
-    pclose(pipe);
-    return text;
-}
 
 ViewerProcess::ViewerProcess(const std::vector<std::string>& arguments,
                              const std::string& workDir) {
@@ -76,67 +44,115 @@ ViewerProcess::~ViewerProcess() {
     std::remove(outputPath_.c_str());
 }
 
-unsigned long ViewerProcess::waitForWindow(double timeoutSeconds) {
-    const std::string search =
-        "xdotool search --onlyvisible --pid " + std::to_string(pid_) + " --name 'OpenGL render'";
-    for (double waited = 0; waited < timeoutSeconds; waited += 0.1) {
-        const unsigned long window =
-            std::strtoul(commandOutput(search + " 2>/dev/null").c_str(), nullptr, 10);
-        if (window != 0) {
-            moveToOrigin(window);
-            return window;
-        }
-        pause(0.1);
-    }
-    return 0;
+bool ViewerProcess::ended() {
+    if (pid_ <= 0) return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    pid_ = -1;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
 }
 
-std::string ViewerProcess::windowName(unsigned long window) {
-    std::string name = commandOutput("xdotool getwindowname " + std::to_string(window));
-    while (!name.empty() && name.back() == '\n') name.pop_back();
-    return name;
+XClient& ViewerProcess::x() {
+    if (!x_) x_ = std::make_unique<XClient>();
+    return *x_;
 }
 
-cv::Size ViewerProcess::windowSize(unsigned long window) {
-    std::istringstream info(
-        commandOutput("xwininfo -id " + std::to_string(window) + " | grep -E 'Width|Height'"));
-    std::string label;
-    int width = 0, height = 0;
-    info >> label >> width >> label >> height;
-    return cv::Size(width, height);
+void ViewerProcess::moveToOrigin(unsigned long window) {
+    waitFor(
+        [&] {
+            if (x().position(window) == cv::Point(0, 0)) return true;
+            x().move(window, {0, 0});
+            return false;
+        },
+        "the window at the screen's origin", kPatienceSeconds, [&] { return ended(); });
 }
+
+unsigned long ViewerProcess::waitForWindow() {
+    unsigned long window = 0;
+    waitFor(
+        [&] {
+            window = x().findWindow(pid_, "OpenGL render");
+            return window != 0;
+        },
+        "the viewer's window", kPatienceSeconds, [&] { return ended(); });
+    moveToOrigin(window);
+    return window;
+}
+
+std::string ViewerProcess::windowName(unsigned long window) { return x().title(window); }
+
+cv::Size ViewerProcess::windowSize(unsigned long window) { return x().size(window); }
 
 cv::Mat ViewerProcess::screenshot(unsigned long window) {
     moveToOrigin(window);
-    char pathTemplate[] = "/tmp/viewer-shot-XXXXXX.png";
-    close(mkstemps(pathTemplate, 4));
-    std::system(("import -window " + std::to_string(window) + " " + pathTemplate).c_str());
-    cv::Mat image = cv::imread(pathTemplate, cv::IMREAD_COLOR);
-    std::remove(pathTemplate);
-    return image;
+    return x().grab(window);
+}
+
+cv::Mat ViewerProcess::waitForScreen(unsigned long window,
+                                     const std::function<bool(const cv::Mat&)>& shows) {
+    cv::Mat shot;
+    waitFor(
+        [&] {
+            shot = screenshot(window);
+            return !shot.empty() && shows(shot);
+        },
+        "the expected screen", kPatienceSeconds, [&] { return ended(); });
+    return shot;
 }
 
 void ViewerProcess::pressKey(unsigned long window, const std::string& key) {
-    std::system(
-        ("xdotool key --window " + std::to_string(window) + " " + key + " 2>/dev/null").c_str());
+    x().pressKey(window, key);
 }
 
 void ViewerProcess::resize(unsigned long window, cv::Size size) {
-    std::system(("xdotool windowsize " + std::to_string(window) + " " + std::to_string(size.width) +
-                 " " + std::to_string(size.height) + " 2>/dev/null")
-                    .c_str());
+    x().resize(window, size);
+    waitFor([&] { return windowSize(window) == size; }, "the window resized");
+}
+
+void ViewerProcess::waitForLines(size_t count) {
+    waitFor(
+        [&] {
+            const std::string text = output();
+            return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= count;
+        },
+        std::to_string(count) + " lines from the viewer", kPatienceSeconds,
+        [&] { return ended(); });
+}
+
+double ViewerProcess::cpuSeconds() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    const std::string text(std::istreambuf_iterator<char>(stat), {});
+    // The fields after the parenthesised name: state is the first, user and system time in
+    // clock ticks the 12th and 13th.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 0; i < 11; ++i) fields >> field;
+    double user = 0, system = 0;
+    fields >> user >> system;
+    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+bool ViewerProcess::keepsRunning(double seconds) {
+    if (ended()) return false;
+    const double start = cpuSeconds();
+    bool gone = false;
+    waitFor(
+        [&] {
+            gone = ended();
+            return gone || cpuSeconds() - start >= seconds;
+        },
+        "the viewer to run on");
+    return !gone;
 }
 
 int ViewerProcess::waitForExit(double timeoutSeconds) {
-    for (double waited = 0; waited < timeoutSeconds; waited += 0.05) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        pause(0.05);
+    try {
+        waitFor([&] { return ended(); }, "the viewer's end", timeoutSeconds);
+    } catch (const std::runtime_error&) {
+        return -1;
     }
-    return -1;
+    return status_;
 }
 
 std::string ViewerProcess::output() const {
