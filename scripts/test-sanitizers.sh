@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Builds the project with clang, AddressSanitizer and UndefinedBehaviorSanitizer into
-# build-asan/, runs the whole suite there under a virtual X server (a sanitizer's report fails
-# the test it comes from), then runs every fuzz target briefly on its seeds (scripts/fuzz.sh,
-# FUZZ_SECONDS each, default 15).
+# build-asan/, runs the whole suite there (a sanitizer's report fails the test it comes from),
+# then runs every fuzz target briefly on its seeds (scripts/fuzz.sh, FUZZ_SECONDS each,
+# default 15).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/sanitizers.sh"
 build="$root/build-asan"
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" test
+# The sanitizers slow everything several times over; the tests' timeouts follow.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS="$sanitizer_flags" > /dev/null
+  -DCMAKE_CXX_FLAGS="$sanitizer_flags" -DARVIEWER_TEST_TIMEOUT_SCALE=4 > /dev/null
 (
   # Leaks are not looked for here: the viewer keeps its scene, shader program and GL resources
   # until it ends, by design, and the system's GL libraries leak on their own. (The build runs
@@ -19,6 +20,6 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPI
   cd "$build"
   # test_install is left out: the program it builds against the installed library, which
   # carries the sanitizers' checks, is built without their runtime and cannot link.
-  "$root/scripts/with-xvfb.sh" ctest --output-on-failure -j"$(nproc)" -E '^test_install$'
+  env -u DISPLAY ctest --output-on-failure -j"$(nproc)" -E '^test_install$'
 )
 "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-15}"
