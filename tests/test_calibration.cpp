@@ -268,15 +268,17 @@ TEST_F(Calibration, RefusesBadCommandLinesAndTooFewViewsWithoutWritingAFile) {
         {calibrationArguments(out, empties), 1, "0 of 6"},
         {calibrationArguments("/nonexistent/camera.yml", photos_), 1, "/nonexistent/camera.yml"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.arguments));
-        const ToolResult result = runTool(kArcalibrate, c.arguments);
-        EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(lineCount(result.err), 1) << result.err;
-        EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
-        EXPECT_FALSE(fs::exists(out));
+    std::vector<ToolCall> calls;
+    for (const auto& c : cases) calls.push_back({kArcalibrate, c.arguments});
+    const std::vector<ToolResult> results = runTools(calls);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::PrintToString(cases[i].arguments));
+        EXPECT_EQ(results[i].status, cases[i].status);
+        EXPECT_EQ(results[i].out, "");
+        EXPECT_EQ(lineCount(results[i].err), 1) << results[i].err;
+        EXPECT_NE(results[i].err.find(cases[i].named), std::string::npos) << results[i].err;
     }
+    EXPECT_FALSE(fs::exists(out));
 }
 
 // Starts of the dark stretches along a line of pixels, each checked to be length long.
@@ -366,14 +368,18 @@ TEST(ArmarkerChessboard, NamesTheFileAfterTheBoardAndRefusesWhatItCannotDraw) {
         {"--chessboard", "9x6", "--sheet"},
         {"--chessboard", "9x6", "--side", "0"},
     };
-    for (std::vector<std::string> arguments : refused) {
-        SCOPED_TRACE(testing::PrintToString(arguments));
-        arguments.insert(arguments.end(), {"--out", out});
-        const ToolResult result = runTool(kArmarker, arguments);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(lineCount(result.err), 1) << result.err;
-        EXPECT_FALSE(fs::exists(out));
+    std::vector<ToolCall> calls;
+    for (const std::vector<std::string>& arguments : refused) {
+        calls.push_back({kArmarker, arguments});
+        calls.back().arguments.insert(calls.back().arguments.end(), {"--out", out});
     }
+    const std::vector<ToolResult> results = runTools(calls);
+    for (size_t i = 0; i < std::size(refused); ++i) {
+        SCOPED_TRACE(testing::PrintToString(refused[i]));
+        EXPECT_EQ(results[i].status, 2);
+        EXPECT_EQ(lineCount(results[i].err), 1) << results[i].err;
+    }
+    EXPECT_FALSE(fs::exists(out));
 }
 
 }  // namespace

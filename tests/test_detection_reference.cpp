@@ -63,12 +63,9 @@ void expectSameDetection(const cv::Mat& gray, const std::string& frameName, Cove
 }
 
 std::vector<cv::Mat> demoClipGrayFrames() {
-    const TempDir directory;
-    const std::string video = directory.file("demo.avi");
     std::vector<cv::Mat> frames;
-    if (!writeDemoClip(60, video, directory.file("truth.txt"))) return frames;
     cv::Mat resized, gray;
-    for (const cv::Mat& frame : readVideo(video)) {
+    for (const cv::Mat& frame : readVideo(builtDemoClip())) {
         scaleFrame(frame, resized);
         toGray(resized, gray);
         frames.push_back(gray.clone());
@@ -155,7 +152,7 @@ cv::Mat frameOfRandomSquares(cv::RNG& rng, cv::Size size) {
 
 TEST(DetectionReference, DemoClipGivesTheSameMarkersAndImages) {
     const std::vector<cv::Mat> frames = demoClipGrayFrames();
-    ASSERT_EQ(frames.size(), 60u) << "make_demo_video failed";
+    ASSERT_EQ(frames.size(), 60u) << "the built demo clip is missing";
     Coverage coverage;
     for (size_t f = 0; f < frames.size(); ++f)
         expectSameDetection(frames[f], "frame " + std::to_string(f), coverage);

@@ -351,15 +351,19 @@ TEST(MarkerPrint, RefusesSizesItCannotPrintInOneLineWritingNothing) {
         {{"--sheet", "1", "2"}, "out.svg"},  // an SVG sheet needs a page
         {{"--chessboard", "9x6"}, "out.svg"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.arguments) + " to " + c.file);
-        const TempDir dir;
-        std::vector<std::string> arguments = c.arguments;
-        arguments.insert(arguments.end(), {"--out", dir.file(c.file)});
-        const ToolResult result = runTool(kArmarker, arguments);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(lineCount(result.err), 1) << result.err;
-        EXPECT_TRUE(fs::is_empty(dir.str()));
+    std::vector<TempDir> dirs(std::size(cases));
+    std::vector<ToolCall> calls;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        calls.push_back({kArmarker, cases[i].arguments});
+        calls.back().arguments.insert(calls.back().arguments.end(),
+                                      {"--out", dirs[i].file(cases[i].file)});
+    }
+    const std::vector<ToolResult> results = runTools(calls);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::PrintToString(cases[i].arguments) + " to " + cases[i].file);
+        EXPECT_EQ(results[i].status, 2);
+        EXPECT_EQ(lineCount(results[i].err), 1) << results[i].err;
+        EXPECT_TRUE(fs::is_empty(dirs[i].str()));
     }
 }
 

@@ -28,10 +28,22 @@ const Tool kTools[] = {
     {"make_demo_video", MAKE_DEMO_VIDEO_PATH, {"--frames", "lots"}},
 };
 
-ToolResult runWithoutDisplay(const Tool& tool, const std::vector<std::string>& words) {
+// The program run with the words, without a display.
+ToolCall withoutDisplay(const Tool& tool, const std::vector<std::string>& words) {
     std::vector<std::string> arguments{"-u", "DISPLAY", tool.path};
     arguments.insert(arguments.end(), words.begin(), words.end());
-    return runTool("env", arguments);
+    return {"env", arguments};
+}
+
+struct Refusal {
+    std::vector<std::string> words;
+    std::string named;
+};
+
+std::vector<Refusal> refusalsOf(const Tool& tool) {
+    std::vector<Refusal> refusals{{{"--bogus"}, "--bogus"}, {{"--bogus", "input.png"}, "--bogus"}};
+    if (!tool.badValue.empty()) refusals.push_back({tool.badValue, tool.badValue[0]});
+    return refusals;
 }
 
 }  // namespace
@@ -40,29 +52,30 @@ TEST(ToolConventions, HelpUnknownOptionsAndBadValuesOnEveryTool) {
     const TempDir workDir;
     const fs::path before = fs::current_path();
     fs::current_path(workDir.str());
+    std::vector<ToolCall> calls;
+    for (const Tool& tool : kTools) {
+        for (const char* help : {"--help", "-h"}) calls.push_back(withoutDisplay(tool, {help}));
+        for (const Refusal& refusal : refusalsOf(tool))
+            calls.push_back(withoutDisplay(tool, refusal.words));
+    }
+    const std::vector<ToolResult> runs = runTools(calls);
+    auto run = runs.begin();
     for (const Tool& tool : kTools) {
         for (const char* help : {"--help", "-h"}) {
             SCOPED_TRACE(tool.name + " " + help);
-            const ToolResult run = runWithoutDisplay(tool, {help});
-            EXPECT_EQ(run.status, 0) << run.err;
-            EXPECT_EQ(run.out.rfind("Usage: " + tool.name, 0), 0u) << run.out;
-            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run->status, 0) << run->err;
+            EXPECT_EQ(run->out.rfind("Usage: " + tool.name, 0), 0u) << run->out;
+            EXPECT_EQ(run->err, "");
+            ++run;
         }
-        struct Refusal {
-            std::vector<std::string> words;
-            std::string named;
-        };
-        std::vector<Refusal> refusals{{{"--bogus"}, "--bogus"},
-                                      {{"--bogus", "input.png"}, "--bogus"}};
-        if (!tool.badValue.empty()) refusals.push_back({tool.badValue, tool.badValue[0]});
-        for (const Refusal& refusal : refusals) {
+        for (const Refusal& refusal : refusalsOf(tool)) {
             SCOPED_TRACE(tool.name + " " + testing::PrintToString(refusal.words));
-            const ToolResult run = runWithoutDisplay(tool, refusal.words);
-            EXPECT_EQ(run.status, 2);
-            EXPECT_EQ(run.out, "");
-            EXPECT_EQ(lineCount(run.err), 1) << run.err;
-            EXPECT_EQ(run.err.rfind(tool.name + ": ", 0), 0u) << run.err;
-            EXPECT_NE(run.err.find(refusal.named), std::string::npos) << run.err;
+            EXPECT_EQ(run->status, 2);
+            EXPECT_EQ(run->out, "");
+            EXPECT_EQ(lineCount(run->err), 1) << run->err;
+            EXPECT_EQ(run->err.rfind(tool.name + ": ", 0), 0u) << run->err;
+            EXPECT_NE(run->err.find(refusal.named), std::string::npos) << run->err;
+            ++run;
         }
     }
     EXPECT_TRUE(fs::is_empty(workDir.str())) << "no program wrote a file while refusing";

@@ -334,12 +334,17 @@ TEST(ArscanPose, RefusesBadCameraFilesAndSidesInOneLine) {
         {"--marker-side", "-1"},
         {"--marker-side", "x"},
     };
+    std::vector<ToolCall> calls;
     for (const auto& words : cases) {
+        calls.push_back({kArscan, {"--pose"}});
+        calls.back().arguments.insert(calls.back().arguments.end(), words.begin(), words.end());
+        calls.back().arguments.push_back(dir.file("any.png"));
+    }
+    const std::vector<ToolResult> scans = runTools(calls);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::vector<std::string>& words = cases[i];
+        const ToolResult& scan = scans[i];
         SCOPED_TRACE(testing::PrintToString(words));
-        std::vector<std::string> arguments{"--pose"};
-        arguments.insert(arguments.end(), words.begin(), words.end());
-        arguments.push_back(dir.file("any.png"));
-        const ToolResult scan = runTool(kArscan, arguments);
         EXPECT_EQ(scan.status, 2);
         EXPECT_EQ(scan.out, "");
         EXPECT_EQ(lineCount(scan.err), 1) << scan.err;
@@ -354,9 +359,13 @@ TEST(ArscanInput, RefusesWhatItCannotReadInOneLineOnStandardError) {
     std::ofstream(dir.file("notes.png")) << "plain text named like a picture\n";
     const std::string inputs[] = {"/nonexistent/clip.avi", dir.file("notes.txt"),
                                   dir.file("notes.png"), dir.str(), "--bogus"};
-    for (const std::string& input : inputs) {
+    std::vector<ToolCall> calls;
+    for (const std::string& input : inputs) calls.push_back({kArscan, {input}});
+    const std::vector<ToolResult> scans = runTools(calls);
+    for (size_t i = 0; i < std::size(inputs); ++i) {
+        const std::string& input = inputs[i];
+        const ToolResult& scan = scans[i];
         SCOPED_TRACE(input);
-        const ToolResult scan = runTool(kArscan, {input});
         EXPECT_NE(scan.status, 0);
         EXPECT_EQ(scan.out, "");
         EXPECT_EQ(lineCount(scan.err), 1) << scan.err;
@@ -386,13 +395,19 @@ TEST(Armarker, WritesIdsAndSidesInRangeAndRefusesOthersWithoutAFile) {
         {{"--side", "8", "5"}, 0},
         {{"--side", "x", "5"}, 0},
     };
-    for (const auto& c : cases) {
-        const TempDir dir;
-        const std::string out = dir.file("marker.png");
-        std::vector<std::string> arguments{"--out", out};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<TempDir> dirs(std::size(cases));
+    std::vector<ToolCall> calls;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        calls.push_back({kArmarker, {"--out", dirs[i].file("marker.png")}});
+        calls.back().arguments.insert(calls.back().arguments.end(), cases[i].arguments.begin(),
+                                      cases[i].arguments.end());
+    }
+    const std::vector<ToolResult> results = runTools(calls);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const ToolResult& result = results[i];
+        const std::string out = dirs[i].file("marker.png");
         SCOPED_TRACE(testing::PrintToString(c.arguments));
-        const ToolResult result = runTool(kArmarker, arguments);
         if (c.side == 0) {
             EXPECT_NE(result.status, 0);
             EXPECT_NE(result.err, "");

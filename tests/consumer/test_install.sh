@@ -41,18 +41,31 @@ grep -q -- --robust <<< "$help" || fail "the installed viewer's --help: $help"
 export PKG_CONFIG_PATH=$lib/pkgconfig
 read -ra cflags <<< "$(pkg-config --cflags arviewer-detection)"
 read -ra libs <<< "$(pkg-config --libs arviewer-detection)"
-for header in "$include"/*.h; do
-  echo "#include <arviewer/$(basename "$header")>" |
+# Each header compiled on its own, and both consumers built, side by side: each compile reads
+# all of OpenCV's core headers.
+check_header() {
+  echo "#include <arviewer/$(basename "$1")>" |
     g++ -std=c++17 -Wall -Wextra -Werror -fsyntax-only -x c++ - "${cflags[@]}" ||
-    fail "$header does not compile on its own"
-done
-
-cmake -S "$here" -B "$work/consumer-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" > /dev/null
-cmake --build "$work/consumer-cmake" > /dev/null
+    fail "$1 does not compile on its own"
+}
+export -f check_header fail
+export cflags_text="${cflags[*]}"
+printf '%s\0' "$include"/*.h | xargs -0 -n 1 -P "$(nproc)" bash -c \
+  'read -ra cflags <<< "$cflags_text"; check_header "$0"' &
+headers=$!
+(
+  cmake -S "$here" -B "$work/consumer-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" > /dev/null
+  cmake --build "$work/consumer-cmake" > /dev/null
+) &
+by_cmake=$!
 # OpenCV's pkg-config file lists every module; link only those the consumer uses.
 g++ -std=c++17 -Wall -Wextra -Werror "$here/consumer.cpp" -o "$work/consumer-pkg-config" \
-  "${cflags[@]}" -Wl,--as-needed "${libs[@]}"
+  "${cflags[@]}" -Wl,--as-needed "${libs[@]}" &
+by_pkg_config=$!
+wait "$headers" || fail "an installed header does not compile on its own"
+wait "$by_cmake" || fail "the consumer does not build by find_package"
+wait "$by_pkg_config" || fail "the consumer does not build by pkg-config"
 
 "$bin/armarker" --side 300 --out "$work/marker.png" 433 > /dev/null
 for consumer in "$work/consumer-cmake/consumer" "$work/consumer-pkg-config"; do

@@ -33,6 +33,8 @@ bool writeDemoClip(int frames, const std::string& videoPath, const std::string& 
     return std::system(command.c_str()) == 0;
 }
 
+std::string builtDemoClip() { return BUILT_DEMO_CLIP; }
+
 namespace {
 
 // Every marker line of a ground-truth file: frame, id, four corners and centre.

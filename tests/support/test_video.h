@@ -12,6 +12,8 @@ class TempPath {
   public:
     explicit TempPath(const std::string& suffix);
     ~TempPath();
+    TempPath(const TempPath&) = delete;
+    TempPath& operator=(const TempPath&) = delete;
     const std::string& str() const { return path_; }
 
   private:
@@ -23,6 +25,8 @@ class TempDir {
   public:
     TempDir();
     ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     std::string str() const { return path_.string(); }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
@@ -34,6 +38,10 @@ class TempDir {
 // its ground truth with the project's generator; false when the generator fails.
 bool writeDemoClip(int frames, const std::string& videoPath, const std::string& truthPath,
                    cv::Size size = {1280, 720});
+
+// The demo clip of 60 frames of 1280x720 that the build writes, read by tests and benchmarks
+// alike.
+std::string builtDemoClip();
 
 // The demo clip's ground truth: the true border centre of each marker id, frame by frame.
 std::vector<std::map<int, cv::Point2d>> readTruth(const std::string& path);
