@@ -24,12 +24,14 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: bench_calibration [--write-views DIR]\n"
+    "Usage: bench_calibration [--smoke] [--write-views DIR]\n"
     "Calibrates from views of a chessboard through a known camera and prints the errors.\n"
+    "  --smoke            the fewest views: a check that it runs, whose figures mean little\n"
     "  --write-views DIR  also write the views (view_NN.png) and the true camera\n"
     "                     (true_camera.yml) to DIR\n";
 
 constexpr int kViews = 20;
+constexpr int kSmokeViews = kMinCalibrationViews;
 const Chessboard kBoard{{9, 6}, 1.0};
 constexpr int kPrintSquarePixels = 100;
 constexpr uint64_t kSeed = 0xCA11B;
@@ -129,11 +131,17 @@ cv::Mat renderView(const PrintedSquare& sheet, const SquarePose& pose, const Len
 
 int main(int argc, char** argv) {
     std::optional<std::string> viewsDir;
-    if (argc == 3 && std::string(argv[1]) == "--write-views") {
-        viewsDir = argv[2];
-    } else if (argc != 1) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    int views = kViews;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--write-views" && i + 1 < argc) {
+            viewsDir = argv[++i];
+        } else if (word == "--smoke") {
+            views = kSmokeViews;
+        } else {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
     }
     cv::setNumThreads(1);
     const CameraModel camera = trueCamera();
@@ -150,7 +158,7 @@ int main(int argc, char** argv) {
     const std::vector<cv::Point3d> outline = boardOutline(kBoard, sheet);
     cv::RNG rng(kSeed);
     std::vector<std::vector<cv::Point2f>> found;
-    for (int i = 0; i < kViews; ++i) {
+    for (int i = 0; i < views; ++i) {
         const SquarePose pose = drawPose(rng, outline, camera);
         const cv::Mat view = renderView(sheet, pose, lens, wallpapers, rng);
         if (viewsDir) {
@@ -166,12 +174,12 @@ int main(int argc, char** argv) {
     std::printf(
         "%d views of a %dx%d chessboard over %s through a %dx%d camera: fx = fy = %.0f px, "
         "principal point (%.1f, %.1f), distortion",
-        kViews, kBoard.innerCorners.width, kBoard.innerCorners.height,
+        views, kBoard.innerCorners.width, kBoard.innerCorners.height,
         wallpapers.empty() ? "plain paper" : "photographs", camera.imageSize.width,
         camera.imageSize.height, K(0, 0), K(0, 2), K(1, 2));
     for (size_t k = 0; k < camera.distortion.total(); ++k)
         std::printf(" %g", camera.distortion.at<double>(static_cast<int>(k)));
-    std::printf("\nboard found in %zu of %d views\n", found.size(), kViews);
+    std::printf("\nboard found in %zu of %d views\n", found.size(), views);
     Calibration calibration;
     if (!calibrateFromViews(found, kBoard, camera.imageSize, calibration)) {
         std::printf("calibration failed\n");

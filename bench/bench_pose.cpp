@@ -17,10 +17,11 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: bench_pose [--quick]\n"
+    "Usage: bench_pose [--quick | --smoke]\n"
     "Prints, for each detector, the markers found with a pose, rotation and translation errors\n"
     "and milliseconds per frame.\n"
-    "  --quick  a twentieth of the markers\n";
+    "  --quick  a twentieth of the markers\n"
+    "  --smoke  one scene: a check that it runs, whose figures mean nothing\n";
 
 constexpr int kQuickShare = 20;
 
@@ -96,13 +97,14 @@ void printTable(const QualityCase& scenes, const std::vector<PoseDetector>& dete
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false;
+    bool quick = false, smoke = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) != "--quick") {
+        const std::string word = argv[i];
+        if (word != "--quick" && word != "--smoke") {
             std::fputs(kUsage, stderr);
             return 2;
         }
-        quick = true;
+        (word == "--smoke" ? smoke : quick) = true;
     }
     cv::setNumThreads(1);
     const Wallpapers wallpapers;
@@ -116,7 +118,7 @@ int main(int argc, char** argv) {
     const QualityCase& scenes = poseCase();
     std::vector<PoseDetector> detectors = poseDetectors(camera);
     std::vector<PoseTally> tallies(detectors.size());
-    const long wanted = quick ? scenes.markers / kQuickShare : scenes.markers;
+    const long wanted = smoke ? 1 : quick ? scenes.markers / kQuickShare : scenes.markers;
     for (int index = 0; tallies[0].markers < wanted; ++index) {
         const BenchScene scene = makeBenchScene(scenes, index, wallpapers);
         for (size_t d = 0; d < detectors.size(); ++d) {

@@ -19,10 +19,12 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: bench_quality [--quick] [--case NAME]... [--dump DIR]\n"
+    "Usage: bench_quality [--quick | --smoke] [--case NAME]... [--dump DIR]\n"
     "Runs every detector on every case and prints one table of recall, wrong ids, corner\n"
     "errors and milliseconds per frame.\n"
     "  --quick      a twentieth of the markers and a few dozen marker-free frames\n"
+    "  --smoke      one scene of each case and a few marker-free frames: a check that it\n"
+    "               runs, whose figures mean nothing\n"
     "  --case NAME  only cases whose name contains NAME (repeatable); the marker-free\n"
     "               footage is the case \"no markers\"\n"
     "  --dump DIR   write the scenes of the cases run (PNG; tag twins as PGM), their truth and\n"
@@ -33,6 +35,7 @@ constexpr const char* kNoMarkers = "no markers";
 
 struct Options {
     bool quick = false;
+    bool smoke = false;
     std::vector<std::string> cases;
     std::string dumpDir;
 };
@@ -43,6 +46,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         const std::string word = argv[i];
         if (word == "--quick") {
             options.quick = true;
+        } else if (word == "--smoke") {
+            options.smoke = true;
         } else if (word == "--case" && i + 1 < argc) {
             options.cases.push_back(argv[++i]);
         } else if (word == "--dump" && i + 1 < argc) {
@@ -109,7 +114,9 @@ struct Row {
 Row runCase(const QualityCase& quality, const Options& options, const Wallpapers& wallpapers,
             std::vector<BenchDetector>& detectors, double& sceneSeconds) {
     Row row{quality.name, 0, false, std::vector<Tally>(detectors.size())};
-    const long wanted = options.quick ? quality.markers / kQuickShare : quality.markers;
+    const long wanted = options.smoke   ? 1
+                        : options.quick ? quality.markers / kQuickShare
+                                        : quality.markers;
     const std::optional<std::string> dump = dumpDirFor(options, quality.name);
     std::ofstream truthFile, findingsFile;
     if (dump) {
@@ -147,6 +154,12 @@ Row runMarkerFree(const Options& options, const Wallpapers& wallpapers,
         plan.stills640 /= kQuickShare;
         plan.stills720 /= kQuickShare;
         plan.videos = 2;
+    }
+    if (options.smoke) {
+        plan.stills640 = plan.stills720 = 1;
+        plan.photos = 1;
+        plan.videoFrames = 1;
+        plan.videoDir += "/smoke";
     }
     row.count = forEachMarkerFreeFrame(wallpapers, plan, [&](const cv::Mat& frame) {
         for (size_t d = 0; d < detectors.size(); ++d)

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "frame_scaling.h"
 #include "support/test_video.h"
@@ -10,12 +9,9 @@
 namespace {
 
 std::vector<cv::Mat> loadFrames() {
-    const TempDir directory;  // private: several benchmarks may run at once
-    const std::string video = directory.file("demo.avi");
-    std::vector<cv::Mat> frames;
-    if (writeDemoClip(60, video, directory.file("truth.txt"))) frames = readVideo(video);
+    std::vector<cv::Mat> frames = readVideo(builtDemoClip());
     if (frames.empty()) {
-        std::fprintf(stderr, "could not write or read the demo clip %s\n", video.c_str());
+        std::fprintf(stderr, "could not read the demo clip %s\n", builtDemoClip().c_str());
         std::exit(1);
     }
     return frames;

@@ -4,7 +4,7 @@
 #include <vector>
 
 // The synthetic demo clip (four markers moving, turning and tilting over a textured
-// background) as decoded, 1280 by 720, written once per run by the demo tool.
+// background) as decoded: 60 frames of 1280 by 720, written by the build with the demo tool.
 const std::vector<cv::Mat>& demoFrames();
 
 // The same frames scaled to 640 wide and grey, as detection receives them.

@@ -23,7 +23,9 @@ std::vector<std::string> footageVideos(const Wallpapers& wallpapers, const Foota
     namespace fs = std::filesystem;
     if (!fs::exists(fs::path(plan.videoDir) / kCompleteMark)) {
         std::string command = "bash " + quoted(plan.videoScript) + " " + quoted(plan.videoDir);
-        for (size_t i = 0; i < wallpapers.size(); ++i) command += " " + quoted(wallpapers.path(i));
+        const size_t photos =
+            plan.photos < 0 ? wallpapers.size() : std::min<size_t>(plan.photos, wallpapers.size());
+        for (size_t i = 0; i < photos; ++i) command += " " + quoted(wallpapers.path(i));
         if (std::system(command.c_str()) != 0) {
             std::fprintf(stderr, "could not make the footage videos; going on without them\n");
             return {};
@@ -53,7 +55,7 @@ long forEachMarkerFreeFrame(const Wallpapers& wallpapers, const FootagePlan& pla
         cv::VideoCapture video(path);
         cv::Mat frame;
         long read = 0;
-        while (video.read(frame)) {
+        while ((plan.videoFrames < 0 || read < plan.videoFrames) && video.read(frame)) {
             use(frame);
             ++read;
         }

@@ -13,7 +13,9 @@
 struct FootagePlan {
     int stills640 = 400;
     int stills720 = 200;
-    int videos = -1;  // every video made; fewer for a quick run
+    int videos = -1;       // every video made; fewer for a quick run
+    int photos = -1;       // videos made from every photograph; fewer for a smoke run
+    int videoFrames = -1;  // every frame of each video; fewer for a smoke run
     std::string videoDir;
     std::string videoScript;
 };

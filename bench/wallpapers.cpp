@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <stdexcept>
 
 namespace {
 
@@ -26,16 +27,21 @@ Wallpapers::Wallpapers() {
     for (const char* name : kPhotographs) {
         const std::filesystem::path path =
             std::filesystem::path(kWallpaperDir) / name / kLargestVersion;
-        if (!std::filesystem::exists(path)) continue;
-        cv::Mat photo = cv::imread(path.string(), cv::IMREAD_COLOR);
-        if (photo.empty()) continue;
-        paths_.push_back(path.string());
-        photos_.push_back(photo);
+        if (std::filesystem::exists(path)) paths_.push_back(path.string());
     }
+    photos_.resize(paths_.size());
+}
+
+const cv::Mat& Wallpapers::photo(size_t i) const {
+    if (photos_[i].empty()) {
+        photos_[i] = cv::imread(paths_[i], cv::IMREAD_COLOR);
+        if (photos_[i].empty()) throw std::runtime_error("cannot decode " + paths_[i]);
+    }
+    return photos_[i];
 }
 
 cv::Mat Wallpapers::randomCrop(cv::Size size, cv::RNG& rng) const {
-    const cv::Mat& photo = photos_[rng.uniform(0, static_cast<int>(photos_.size()))];
+    const cv::Mat& photo = this->photo(rng.uniform(0, static_cast<int>(paths_.size())));
     const double aspect = static_cast<double>(size.height) / size.width;
     const double widest = std::min<double>(photo.cols, photo.rows / aspect);
     const double narrowest =

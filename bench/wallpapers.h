@@ -9,13 +9,13 @@
 // backgrounds (gnome-backgrounds) hold only renders and drawings, so none of them is used.
 class Wallpapers {
   public:
-    // Loads every listed photograph that is installed.
+    // Lists every chosen photograph that is installed; each is decoded when first used.
     Wallpapers();
 
     // False when none is installed: the harness and benchmarks then have nothing to run on.
-    bool empty() const { return photos_.empty(); }
-    size_t size() const { return photos_.size(); }
-    const cv::Mat& photo(size_t i) const { return photos_[i]; }
+    bool empty() const { return paths_.empty(); }
+    size_t size() const { return paths_.size(); }
+    const cv::Mat& photo(size_t i) const;
     const std::string& path(size_t i) const { return paths_[i]; }
 
     // A random crop of a random photograph, scaled to size (colour, CV_8UC3).
@@ -23,5 +23,5 @@ class Wallpapers {
 
   private:
     std::vector<std::string> paths_;
-    std::vector<cv::Mat> photos_;
+    mutable std::vector<cv::Mat> photos_;  // decoded on first use
 };
