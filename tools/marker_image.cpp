@@ -52,13 +52,23 @@ void pasteMarker(cv::Mat& frame, const cv::Mat& printed, const MarkerQuad& outer
     const float right = printed.cols - 0.5f, bottom = printed.rows - 0.5f;
     const MarkerQuad imageCorners = {
         {{-0.5f, -0.5f}, {right, -0.5f}, {right, bottom}, {-0.5f, bottom}}};
-    const cv::Mat homography = cv::getPerspectiveTransform(imageCorners.data(), outerEdge.data());
+    // Only the pixels the print can reach change: the quad's bounds and the one pixel around
+    // them that linear interpolation touches.
+    const cv::Rect reach = (cv::boundingRect(std::vector<cv::Point2f>(outerEdge.begin(),
+                                                                      outerEdge.end())) +
+                            cv::Size(4, 4) - cv::Point(2, 2)) &
+                           cv::Rect(cv::Point(0, 0), frame.size());
+    if (reach.empty()) return;
+    const cv::Matx33d toReach(1, 0, -reach.x, 0, 1, -reach.y, 0, 0, 1);
+    const cv::Mat homography =
+        cv::Mat(toReach) * cv::getPerspectiveTransform(imageCorners.data(), outerEdge.data());
     cv::Mat warped, coverage, blended;
-    cv::warpPerspective(printed, warped, homography, frame.size(), cv::INTER_LINEAR,
+    cv::warpPerspective(printed, warped, homography, reach.size(), cv::INTER_LINEAR,
                         cv::BORDER_REPLICATE);
     cv::warpPerspective(cv::Mat(printed.size(), CV_32FC1, cv::Scalar(1.0)), coverage, homography,
-                        frame.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0.0));
+                        reach.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0.0));
     const cv::Mat uncovered = 1.0 - coverage;
-    cv::blendLinear(warped, frame, coverage, uncovered, blended);
-    frame = blended;
+    cv::Mat target = frame(reach);
+    cv::blendLinear(warped, target, coverage, uncovered, blended);
+    blended.copyTo(target);
 }
