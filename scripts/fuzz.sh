@@ -19,7 +19,7 @@ targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_detection fuzz_scene fuzz_camera_file fuzz_picture_size)
 
 build="$root/build-fuzz"
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" test
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARVIEWER_FUZZ=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$sanitizer_flags" > /dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" > "$build/fuzz-build.log" ||

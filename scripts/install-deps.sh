@@ -1,16 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds and tests with; only what is missing.
+# Usage: install-deps.sh [build|test]
+# Installs the Debian packages the project needs; only what is missing.
+#   build  (the default) what building the project and running the demo need
+#   test   that, and what the tests and harnesses add: the clang toolchain for the sanitizer
+#          and fuzz builds, ffmpeg and rsvg-convert for test inputs, AprilTag 3 and the
+#          wallpaper photographs for the detector comparisons
 set -euo pipefail
+part=${1:-build}
 
-packages=(
+build_packages=(
   cmake g++ make pkg-config
   libopencv-dev freeglut3-dev libglew-dev libassimp-dev libdevil-dev libglm-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libyaml-cpp-dev libtinyxml2-dev libpng-dev libjpeg-dev
-  xvfb xauth xdotool x11-utils x11-apps imagemagick librsvg2-bin zlib1g-dev
-  libgl1-mesa-dri mesa-utils
-  clang libclang-rt-dev llvm
-  libapriltag-dev apriltag ffmpeg gnome-backgrounds plasma-workspace-wallpapers
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libyaml-cpp-dev
+  libtinyxml2-dev libpng-dev libjpeg-dev zlib1g-dev
+  # The demo without a display: a virtual X server with Mesa, and a screenshot of the window.
+  xvfb xauth xdotool x11-utils imagemagick libgl1-mesa-dri
+  # The tests' own X client, which finds the viewer's window by its process.
+  libx11-dev libxres-dev
 )
+test_packages=(
+  clang libclang-rt-dev llvm
+  ffmpeg librsvg2-bin
+  libapriltag-dev apriltag gnome-backgrounds plasma-workspace-wallpapers
+)
+case $part in
+  build) packages=("${build_packages[@]}") ;;
+  test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "Usage: install-deps.sh [build|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
