@@ -42,6 +42,9 @@ void addDetectionOptions(CLI::App& app, DetectionOptions& options) {
            "The camera's intrinsics, as arcalibrate or OpenCV's calibration sample writes them "
            "(without it the poses use a guess: focal length equal to the image width)")
         ->type_name("FILE");
+    app.add_flag("--mirror", options.mirror,
+                 "Flip each frame left to right first, for a mirrored source such as a selfie "
+                 "camera (a mirrored marker reads as another valid id without it)");
     app.add_option("--marker-side", options.markerSide,
                    "Side of a marker's black square, in the unit poses are given in (default 1)")
         ->check(positiveNumber, "LENGTH > 0")

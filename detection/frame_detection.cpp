@@ -87,8 +87,11 @@ CameraModel cameraForFrame(const DetectionOptions& options, cv::Size frameSize) 
     return options.camera ? scaledCamera(*options.camera, frameSize) : guessedCamera(frameSize);
 }
 
-bool findMarkersInFrame(const cv::Mat& frame, const DetectionOptions& options,
+bool findMarkersInFrame(const cv::Mat& source, const DetectionOptions& options,
                         FrameDetection& result, DetectionTrace* trace) {
+    cv::Mat flipped;
+    if (options.mirror && !source.empty()) cv::flip(source, flipped, 1);
+    const cv::Mat& frame = options.mirror ? flipped : source;
     const std::vector<OrientedMarker> previousMarkers = std::move(result.oriented);
     const std::vector<std::optional<MarkerPose>> previousPoses = std::move(result.poses);
     result.markers.clear();

@@ -35,6 +35,10 @@ struct DetectionOptions {
     std::optional<CameraModel> camera;
     // The black square's side, in the unit the poses are given in.
     double markerSide = 1.0;
+    // Flip each frame left to right before anything else, as a selfie camera's preview shows
+    // it: every mirrored code reads as another valid code, so a mirrored source gives wrong ids
+    // without it, and nothing in the image can tell.
+    bool mirror = false;
 };
 
 // What the per-frame step finds in one frame. markers and canonicalMarkers pair up entry by

@@ -15,6 +15,9 @@ struct OrientedMarker {
     // The code reads as a valid code in more than one orientation: which way up it is (and,
     // for some codes, which id it is) cannot be told from the image alone.
     bool symmetric = false;
+    // Code cells that could not be read (saturated by glare, covered, outside the frame) and
+    // were decoded as unknown: 0 for a marker read whole.
+    int erased = 0;
 
     // Mean of the four corners.
     cv::Point2f center() const;

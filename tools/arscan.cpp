@@ -35,8 +35,12 @@ const char kDescription[] =
     "error; the others are still scanned, and the exit status is 1.\n"
     "With --robust, center and corners are sub-pixel (decimals), the corners start at the\n"
     "marker's printed top-left corner, and each marker also has \"rotation\" (quarter turns\n"
-    "clockwise from upright, 0 to 3) and \"symmetric\" (true when its code reads as a valid code\n"
-    "in more than one orientation).\n"
+    "clockwise from upright, 0 to 3), \"symmetric\" (true when its code reads as a valid code\n"
+    "in more than one orientation) and \"erased\" (code cells that could not be read, through\n"
+    "glare, a cover or the frame's edge, and were decoded as unknown).\n"
+    "--mirror flips each frame left to right before anything else, for a mirrored source (a\n"
+    "selfie camera, a flipped video): every mirrored code reads as another valid code, so\n"
+    "without it such a source gives wrong ids, and nothing in the image can tell.\n"
     "With --pose (which implies --robust), each marker also has\n"
     "  \"pose\":{\"rvec\":[x,y,z],\"tvec\":[x,y,z],\"error\":e}\n"
     "the rotation (Rodrigues vector) and translation that carry the marker's frame into the\n"
@@ -99,7 +103,8 @@ Json orientedEntry(const OrientedMarker& marker) {
             {"center", point(marker.center())},
             {"corners", corners},
             {"rotation", marker.rotation},
-            {"symmetric", marker.symmetric}};
+            {"symmetric", marker.symmetric},
+            {"erased", marker.erased}};
 }
 
 class FrameScanner {
