@@ -21,7 +21,7 @@ build_packages=(
 test_packages=(
   clang libclang-rt-dev llvm
   ffmpeg librsvg2-bin
-  libapriltag-dev apriltag gnome-backgrounds plasma-workspace-wallpapers
+  libapriltag-dev apriltag gnome-backgrounds plasma-workspace-wallpapers sway-backgrounds
 )
 case $part in
   build) packages=("${build_packages[@]}") ;;
