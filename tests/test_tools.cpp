@@ -186,7 +186,7 @@ TEST_F(ArscanOnDemoVideo, RobustGivesEveryTrueMarkerWithSubPixelCornersInPrinted
             std::vector<std::string> keys;
             for (const auto& item : marker.items()) keys.push_back(item.key());
             EXPECT_EQ(keys, (std::vector<std::string>{"id", "center", "corners", "rotation",
-                                                      "symmetric"}));
+                                                      "symmetric", "erased"}));
             const int id = marker["id"];
             ++timesSeen[id];
             const auto truthMarker = truthFrames[frameNumber].find(id);
