@@ -1,5 +1,8 @@
 #include "bit_grid.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // Cells 1 and 3 of word w hold its two data bits, w's high and low bit.
@@ -51,6 +54,25 @@ void rotateBitGrid(const cv::Mat& bitGrid, cv::Mat& rotated) {
             rotated.at<unsigned char>(i, j) = bitGrid.at<unsigned char>(bitGrid.cols - 1 - j, i);
         }
     }
+}
+
+bool decodeWithUnknownCells(const cv::Mat& cells, cv::Mat& bitGrid) {
+    bitGrid.create(kBitGridSize, kBitGridSize, CV_8UC1);
+    for (int y = 0; y < kBitGridSize; ++y) {
+        const unsigned char* row = cells.ptr(y);
+        if (std::count(row, row + kBitGridSize, kUnknownCell) > kMaxUnknownCellsPerRow)
+            return false;
+        const auto agrees = [row](const unsigned char* word) {
+            for (int x = 0; x < kBitGridSize; ++x)
+                if (row[x] != kUnknownCell && row[x] != word[x]) return false;
+            return true;
+        };
+        // Words three cells apart cannot both agree with three known cells.
+        const auto word = std::find_if(std::begin(kRowWords), std::end(kRowWords), agrees);
+        if (word == std::end(kRowWords)) return false;
+        std::copy(*word, *word + kBitGridSize, bitGrid.ptr(y));
+    }
+    return true;
 }
 
 cv::Mat bitGridForIdentifier(int id) {

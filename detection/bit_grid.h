@@ -22,3 +22,14 @@ void rotateBitGrid(const cv::Mat& bitGrid, cv::Mat& rotated);
 
 // The valid code whose identifier is id (0..kMaxMarkerId), as printed on a marker.
 cv::Mat bitGridForIdentifier(int id);
+
+// A code cell that could not be read, in a grid of cells read as 0 (black), 1 (white) or this.
+constexpr unsigned char kUnknownCell = 2;
+// Each row holds a word among four at least three cells apart from each other, so a row with
+// up to this many unknown cells still names one word if its known cells all agree with it.
+constexpr int kMaxUnknownCellsPerRow = 2;
+
+// The valid code whose words agree with every known cell of cells (5 by 5, CV_8UC1, values as
+// above), row by row; false when a row has more unknown cells than that, or its known cells
+// agree with no word. Unknown cells take their word's value.
+bool decodeWithUnknownCells(const cv::Mat& cells, cv::Mat& bitGrid);

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kSquareCells = 7;
 // Sample points around a cell's centre, in cells.
 constexpr float kSampleOffset = 0.2f;
 
@@ -18,10 +17,11 @@ void sampleCells(const cv::Mat& gray, const Quad& blackSquare, CellValues& cells
     const float side = static_cast<float>(kSquareCells);
     const std::vector<cv::Point2f> square{{0, 0}, {side, 0}, {side, side}, {0, side}};
     const cv::Matx33d H = cv::getPerspectiveTransform(square.data(), blackSquare.data());
+    constexpr float kOutside = std::numeric_limits<float>::quiet_NaN();
     for (int row = 0; row < kSampledCells; ++row) {
         for (int col = 0; col < kSampledCells; ++col) {
             // Cell coordinates from the square's corner 0; the margin starts one cell out.
-            const double cx = col - 0.5, cy = row - 0.5;
+            const double cx = col - kMarginCells + 0.5, cy = row - kMarginCells + 0.5;
             float sum = 0.0f;
             int count = 0;
             for (int dy = -1; dy <= 1; ++dy) {
@@ -36,7 +36,7 @@ void sampleCells(const cv::Mat& gray, const Quad& blackSquare, CellValues& cells
                     }
                 }
             }
-            cells[row][col] = count == 9 ? sum / 9.0f : std::numeric_limits<float>::quiet_NaN();
+            cells[row][col] = count == 9 ? sum / 9.0f : kOutside;
         }
     }
 }

@@ -3,11 +3,12 @@
 #include <array>
 #include <opencv2/core.hpp>
 
+#include "marker_layout.h"
 #include "quad.h"
 
 // A printed marker seen as cells: the black square is 7 by 7 cells (the border ring and the
 // 5 by 5 code), and the white paper margin is one more ring around it, 9 by 9 in all.
-constexpr int kSampledCells = 9;
+constexpr int kSampledCells = kMarkerCells;
 
 // Grey value of every cell, [row][column] from the margin's top-left cell (the one outside
 // corner 0 of the square), NaN for cells whose centre lies outside the image.

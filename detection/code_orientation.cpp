@@ -12,16 +12,16 @@ int imageRotation(const Quad& c) {
     return (static_cast<int>(std::lround(degrees / 90.0)) % 4 + 4) % 4;
 }
 
-bool orientMarker(const cv::Mat& bitGrid, const Quad& blackSquare, OrientedMarker& marker) {
-    cv::Mat turned = bitGrid.clone();
+bool orientMarker(const cv::Mat& cells, const Quad& blackSquare, OrientedMarker& marker) {
+    cv::Mat turned = cells.clone(), code;
     int matches = 0;
     for (int turns = 0; turns < 4; ++turns) {
         if (turns > 0) turned = rotateBitGrid(turned);
-        if (bitGridDistance(turned) != 0) continue;
+        if (!decodeWithUnknownCells(turned, code)) continue;
         // Turning the grid clockwise `turns` times sets it upright, so the printed top-left
         // is the corner that those turns carry to the top-left.
         OrientedMarker candidate;
-        candidate.id = bitGridIdentifier(turned);
+        candidate.id = bitGridIdentifier(code);
         const int topLeft = (4 - turns) % 4;
         for (int k = 0; k < 4; ++k) candidate.corners[k] = blackSquare[(topLeft + k) % 4];
         candidate.rotation = imageRotation(candidate.corners);
@@ -30,6 +30,8 @@ bool orientMarker(const cv::Mat& bitGrid, const Quad& blackSquare, OrientedMarke
         if (better) marker = candidate;
         ++matches;
     }
+    const int unknown = cv::countNonZero(cells == kUnknownCell);
     marker.symmetric = matches > 1;
-    return matches > 0;
+    marker.erased = unknown;
+    return matches == 1 || (matches > 1 && unknown == 0);
 }

@@ -5,12 +5,14 @@
 #include "oriented_marker.h"
 #include "quad.h"
 
-// Names the marker whose code cells read bitGrid (rows and columns as sampled from corner 0
-// of blackSquare): the quarter turn of the grid that is a valid code gives the id and tells
-// which corner is the printed top-left, and the corners are listed from there. When several
-// turns are valid the smallest id wins, then the turn nearest upright in the image, and the
-// marker is flagged symmetric. False when no turn is a valid code.
-bool orientMarker(const cv::Mat& bitGrid, const Quad& blackSquare, OrientedMarker& marker);
+// Names the marker whose code cells read `cells` (5 by 5, 0 black, 1 white, kUnknownCell
+// unknown; rows and columns as sampled from corner 0 of blackSquare): the quarter turn of the
+// cells that decodes as a valid code gives the id and tells which corner is the printed
+// top-left, and the corners are listed from there. When several turns decode and every cell
+// was read, the smallest id wins, then the turn nearest upright in the image, and the marker is
+// flagged symmetric; with unknown cells, several turns that decode leave the marker unnamed.
+// False when no turn decodes.
+bool orientMarker(const cv::Mat& cells, const Quad& blackSquare, OrientedMarker& marker);
 
 // Quarter turns clockwise from upright of a marker whose corners run from its printed
 // top-left, judged by where its top edge faces in the image.

@@ -2,38 +2,76 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "bit_grid.h"
+#include "marker_light.h"
 
 namespace {
 
-// Ink and paper must differ by at least this many grey levels.
+// Ink and paper must differ by at least this many grey levels at the marker's centre.
 constexpr float kMinContrast = 12.0f;
-// Each border and code cell must lie at least this fraction of the ink-paper difference from
-// the cut; margin cells only need to be on the paper side, since blur from whatever lies beyond
-// the paper reaches them.
+// A border or code cell is read when it lies at least this share of the ink-paper difference
+// from the cut; margin cells only need to be on the paper side, since blur from whatever lies
+// beyond the paper reaches them.
 constexpr float kMinClearance = 0.15f;
-// The code's black cells may differ from the border's by this fraction of the ink-paper
-// difference: blur lightens black cells that lie among white ones.
+// Cells this share of the difference brighter than the paper (a highlight) or darker than the
+// ink (something dark on the print) are unknown: neither tone accounts for them. So are cells
+// saturated (their mean this bright) where the paper is clearly darker: under a highlight, ink
+// reads as paper.
+constexpr float kBeyondPaper = 0.6f;
+constexpr float kBeyondInk = 0.6f;
+constexpr float kSaturated = 250.0f;
+constexpr float kUnsaturatedPaper = 235.0f;
+// The code's black cells may differ from the border's ink by this share of the difference:
+// blur lightens black cells that lie among white ones.
 constexpr float kMaxInkDifference = 0.35f;
-// At least this many margin cells must be inside the image to judge the paper by.
-constexpr int kMinMarginCells = 16;
+// Of the 24 border cells, at most this many may be unknown; of the margin's, at least this
+// many must be in the image; of the 25 code cells, at most this many unknown.
+constexpr int kMaxUnknownBorderCells = 8;
+constexpr int kMinMarginCells = 12;
+constexpr int kMaxUnknownCodeCells = 6;
 
-constexpr int kLast = kSampledCells - 1;
+using Tones = std::array<std::array<float, kSampledCells>, kSampledCells>;
 
-bool isMargin(int row, int col) { return row == 0 || col == 0 || row == kLast || col == kLast; }
-bool isBorder(int row, int col) {
-    return !isMargin(row, col) && (row == 1 || col == 1 || row == kLast - 1 || col == kLast - 1);
+// Each cell's grey as a share of the way from the ink to the paper expected where it lies; NaN
+// where nothing can be told from it: outside the image, across a shadow's edge, saturated.
+Tones normalised(const CellValues& cells, const MarkerLight& light) {
+    Tones tones;
+    for (int row = 0; row < kSampledCells; ++row) {
+        for (int col = 0; col < kSampledCells; ++col) {
+            const float ink = light.ink(row, col), paper = light.paper(row, col);
+            const bool saturated = cells[row][col] >= kSaturated && paper < kUnsaturatedPaper;
+            tones[row][col] = saturated || light.acrossShadowEdge(row, col)
+                                  ? std::numeric_limits<float>::quiet_NaN()
+                                  : (cells[row][col] - ink) / (paper - ink);
+        }
+    }
+    return tones;
 }
 
-// Blur lets a cell take on grey from its neighbours, so that a lone white cell among black
-// ones reads darker than it is. Each cell of the square is judged by its value pushed away from
-// the mean of its four neighbours (a sharpening of the cell grid).
-float sharpened(const CellValues& cells, int row, int col) {
-    const float neighbours = 0.25f * (cells[row - 1][col] + cells[row + 1][col] +
-                                      cells[row][col - 1] + cells[row][col + 1]);
-    return 2.0f * cells[row][col] - neighbours;
+// Blur lets a cell take on tone from its neighbours, so that a lone white cell among black
+// ones reads darker than it is. Each cell of the square is judged by its tone pushed away from
+// the mean of its four neighbours (a sharpening of the cell grid), of those that can be told.
+float sharpened(const Tones& tones, int row, int col) {
+    float sum = 0.0f;
+    int count = 0;
+    for (const auto& [dr, dc] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+        const float t = tones[row + dr][col + dc];
+        if (!std::isnan(t)) sum += t, ++count;
+    }
+    return count == 0 ? tones[row][col] : 2.0f * tones[row][col] - sum / count;
+}
+
+// The cell's tone, or none when it cannot be told.
+std::optional<bool> readCell(const Tones& tones, int row, int col) {
+    const float raw = tones[row][col];
+    if (std::isnan(raw) || raw > 1.0f + kBeyondPaper || raw < -kBeyondInk) return std::nullopt;
+    const float t = sharpened(tones, row, col);
+    if (std::abs(t - 0.5f) < kMinClearance) return std::nullopt;
+    return t > 0.5f;
 }
 
 float median(std::vector<float>& values) {
@@ -45,53 +83,45 @@ float median(std::vector<float>& values) {
 }  // namespace
 
 bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
-    std::vector<float> margin, border;
-    for (int row = 0; row < kSampledCells; ++row) {
-        for (int col = 0; col < kSampledCells; ++col) {
-            const float v = cells[row][col];
-            if (isMargin(row, col)) {
-                if (!std::isnan(v)) margin.push_back(v);
-            } else if (std::isnan(v)) {
-                return false;  // the square itself must be in the image
-            } else if (isBorder(row, col)) {
-                border.push_back(v);
-            }
-        }
-    }
-    if (static_cast<int>(margin.size()) < kMinMarginCells) return false;
-    const float ink = median(border), paper = median(margin);
-    const float contrast = paper - ink;
-    if (contrast < kMinContrast) return false;
-    const float cut = 0.5f * (ink + paper);
+    const std::optional<MarkerLight> light = MarkerLight::fit(cells);
+    if (!light) return false;
+    const int centre = kMarkerCentreCell;
+    if (light->paper(centre, centre) - light->ink(centre, centre) < kMinContrast) return false;
+    const Tones tones = normalised(cells, *light);
 
+    int marginCells = 0, unknownBorder = 0;
     float clearance = 1.0f;
-    cv::Mat bits(kBitGridSize, kBitGridSize, CV_8UC1);
+    reading.cells.create(kBitGridSize, kBitGridSize, CV_8UC1);
+    reading.unknown = 0;
     std::vector<float> codeInk;
     for (int row = 0; row < kSampledCells; ++row) {
         for (int col = 0; col < kSampledCells; ++col) {
-            if (std::isnan(cells[row][col])) continue;
-            if (isMargin(row, col)) {
-                if (cells[row][col] <= cut) return false;
+            const float t = tones[row][col];
+            if (isMarginCell(row, col)) {
+                if (std::isnan(t)) continue;
+                ++marginCells;
+                if (t <= 0.5f) return false;
                 continue;
             }
-            // A margin cell outside the image gives no neighbour value: judge the cell as it is.
-            float v = sharpened(cells, row, col);
-            if (std::isnan(v)) v = cells[row][col];
-            const float distance = std::abs(v - cut) / contrast;
-            if (distance < kMinClearance) return false;
-            clearance = std::min(clearance, distance);
-            if (isBorder(row, col)) {
-                if (v >= cut) return false;
-            } else {
-                bits.at<uchar>(row - 2, col - 2) = v > cut ? 1 : 0;
-                if (v < cut) codeInk.push_back(cells[row][col]);
+            const std::optional<bool> white = readCell(tones, row, col);
+            if (white) clearance = std::min(clearance, std::abs(sharpened(tones, row, col) - 0.5f));
+            if (isBorderCell(row, col)) {
+                if (white == true) return false;
+                unknownBorder += !white;
+                continue;
             }
+            unsigned char& code = reading.cells.at<uchar>(row - kCodeOrigin, col - kCodeOrigin);
+            code = white ? *white : kUnknownCell;
+            reading.unknown += !white;
+            if (white == false) codeInk.push_back(t);
         }
     }
+    if (marginCells < kMinMarginCells || unknownBorder > kMaxUnknownBorderCells ||
+        reading.unknown > kMaxUnknownCodeCells)
+        return false;
     // The border and the code's black cells are printed with the same ink. Every valid code
     // has black cells.
-    if (codeInk.empty() || std::abs(median(codeInk) - ink) > kMaxInkDifference * contrast)
-        return false;
-    reading = {bits, clearance};
+    if (codeInk.empty() || std::abs(median(codeInk)) > kMaxInkDifference) return false;
+    reading.clearance = clearance;
     return true;
 }

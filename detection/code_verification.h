@@ -4,16 +4,22 @@
 
 #include "cell_sampling.h"
 
-// How sure a reading is: the smallest distance of any cell from the ink-paper cut, as a
-// fraction of the ink-paper difference.
+// A marker's code cells as read: 5 by 5 (CV_8UC1), 1 white, 0 black, kUnknownCell where the
+// cell's tone could not be told (too near the cut, brighter than the paper, darker than the
+// ink, saturated by a highlight, across a shadow's edge, outside the image), rows and columns
+// as sampled. clearance is
+// the smallest distance of a read cell from the cut, as a share of the ink-paper difference.
 struct CodeReading {
-    cv::Mat bitGrid;  // 5 by 5, 1 for white, rows and columns as sampled
+    cv::Mat cells;
     float clearance = 0.0f;
+    int unknown = 0;
 };
 
-// Reads the code from a marker's cells, or refuses what does not look like a printed marker:
-// ink is the median of the black border ring, paper the median of the margin ring, and they
-// must differ by a clear amount; every border cell must read as ink and every margin cell in
-// the image as paper; every code cell must lie clearly on one side of the cut halfway between,
-// and the code's black cells must be of the border's ink.
+// Reads the code cells of a marker, or refuses what does not look like a printed marker. Each
+// cell is judged against the ink and paper expected where it lies (MarkerLight, fitted from
+// the border and margin rings), so that light falling off across the marker or a shadow's
+// edge over it does not move the cut. Every border cell must read as ink, or unknown, and
+// enough of them ink; every margin cell in the image must lie on the paper side; ink and paper
+// must differ clearly; the code's black cells must be of the border's ink; and few code cells
+// may be unknown.
 bool readVerifiedCode(const CellValues& cells, CodeReading& reading);

@@ -60,7 +60,7 @@ bool readMarker(const cv::Mat& gray, float sourceScale, StageTimer& timer, Attem
     timer.lap("code");
     if (!verified) return false;
     Reading& reading = attempt.reading;
-    const bool oriented = orientMarker(code.bitGrid, square, reading.marker);
+    const bool oriented = orientMarker(code.cells, square, reading.marker);
     timer.lap("orientation");
     if (!oriented) return false;
     reading.clearance = code.clearance;

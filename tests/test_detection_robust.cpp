@@ -10,6 +10,7 @@
 #include "detect_markers_robust.h"
 #include "frame_detection.h"
 #include "identify.h"
+#include "marker_layout.h"
 #include "support/printed_scenes.h"
 
 namespace {
@@ -191,9 +192,6 @@ TEST(RobustDetection, RefusesWhatIsNotAPrintedMarker) {
     cv::Mat whiteBorderCell = intact.clone();
     whiteBorderCell(cellRect(1, 4)).setTo(225);
     tampered.emplace_back("a white cell in the black border", whiteBorderCell);
-    cv::Mat greyCode = intact.clone();
-    greyCode(cellRect(4, 4)).setTo(130);
-    tampered.emplace_back("a code cell halfway between ink and paper", greyCode);
     cv::Mat greyBorder = intact.clone();
     for (int k = 1; k < 8; ++k) {
         greyBorder(cellRect(1, k)).setTo(150), greyBorder(cellRect(7, k)).setTo(150);
@@ -265,5 +263,44 @@ TEST(RobustDetection, FlagsCodesThatReadInMoreThanOneOrientation) {
         ASSERT_EQ(found.size(), 1u);
         EXPECT_TRUE(found[0].symmetric);
         EXPECT_EQ(found[0].id, symmetricId);
+    }
+}
+
+// A code cell that cannot be read (here saturated, as under a highlight, where black would
+// read as white) is unknown, not a wrong bit: the marker is still named, with the count of unknown
+// cells, while every row has few enough of them and the whole code few enough; past that it is
+// refused, and it is never named wrongly. Cells are covered one by one, in orders that fill rows
+// slowly and quickly.
+TEST(RobustDetection, NamesMarkersWithUnknownCellsUntilTooFewAreKnown) {
+    const MarkerQuad border = borderCorners({320.4f, 180.3f}, 120, 10);
+    const int id = 433;
+    const int cell = printedMarker(id).cols / kMarkerImageCells;
+    const struct {
+        std::vector<cv::Point> cells;  // (row, column) of the code, in the order covered
+        size_t namedUpTo;              // covered cells, at most, with which it is still named
+    } orders[] = {
+        // Spread over the rows: named while the whole code has few enough unknown cells.
+        {{{0, 0}, {1, 2}, {2, 4}, {3, 1}, {4, 3}, {0, 3}, {1, 0}, {2, 2}, {3, 4}, {4, 1}}, 6},
+        // Along one row: named while the row has few enough.
+        {{{2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}}, 2},
+    };
+    for (const auto& order : orders) {
+        cv::Mat printed = printedMarker(id);
+        for (size_t covered = 1; covered <= order.cells.size(); ++covered) {
+            const cv::Point codeCell = order.cells[covered - 1];
+            const int row = codeCell.x + kCodeOrigin, col = codeCell.y + kCodeOrigin;
+            printed(cv::Rect(col * cell, row * cell, cell, cell)).setTo(255);
+            cv::Mat frame = texturedBackground(2);
+            pasteOnBorder(frame, printed, border);
+            const std::vector<OrientedMarker> found = detect(photograph(frame));
+            SCOPED_TRACE(testing::Message() << covered << " cells covered");
+            if (covered > order.namedUpTo) {
+                EXPECT_TRUE(found.empty());
+                continue;
+            }
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_EQ(found[0].id, id);
+            EXPECT_EQ(found[0].erased, static_cast<int>(covered));
+        }
     }
 }

@@ -1,0 +1,183 @@
+#include "marker_light.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "marker_layout.h"
+
+namespace {
+
+// A ring cell in the fit: where it is, its grey in logarithms, whether the print makes it
+// paper (else ink), which side of a shadow's edge it lies on, and its weight.
+struct RingCell {
+    double u, w, y;
+    bool paper;
+    bool far = false;
+    double weight = 1.0;
+};
+
+// At least this many cells of each ring must agree on the light.
+constexpr int kMinRingCells = 8;
+// Robust fitting: Tukey's biweight, its cut in robust standard deviations, and a floor on the
+// deviation (logarithms; a hundredth is one per cent of the grey level).
+constexpr double kTukeyCut = 4.685;
+constexpr double kMinSpread = 0.02;
+constexpr int kIterations = 8;
+// A shadow's edge is looked for when the plain fit leaves this spread; it is kept when it
+// shrinks the spread to this share and its step is at least this deep.
+constexpr double kShadowSearchSpread = 0.06;
+constexpr double kShadowGain = 0.7;
+constexpr double kMinShadowStep = 0.15;
+// Candidate edges run between points on the black square's outline, this many a side.
+constexpr int kEdgePointsPerSide = 8;
+// A cell whose centre lies this close to the shadow's edge (cells) has both sides in it.
+constexpr double kEdgeHalfWidth = 0.6;
+
+// The cell's place from the marker's centre, in half-widths of the 9 by 9 cells.
+double cellU(int col) { return (col - kMarkerCentreCell) / static_cast<double>(kMarkerCentreCell); }
+double cellW(int row) { return (row - kMarkerCentreCell) / static_cast<double>(kMarkerCentreCell); }
+
+double median(std::vector<double> values) {
+    const auto middle = values.begin() + values.size() / 2;
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+}  // namespace
+
+// The weighted least-squares fits of the light to the ring cells.
+struct LightFit {
+    MarkerLight light;
+    double spread = 0;
+
+    static double predicted(const MarkerLight& l, const RingCell& c, bool withShadow) {
+        return l.a_ + l.b_ * c.u + l.c_ * c.w + (c.paper ? l.paperStep_ : 0.0) +
+               (withShadow && c.far ? l.shadowStep_ : 0.0);
+    }
+
+    // One weighted least-squares solution; false when the cells leave it undetermined.
+    static bool solve(const std::vector<RingCell>& cells, bool withShadow, MarkerLight& l) {
+        cv::Matx<double, 5, 5> normal = cv::Matx<double, 5, 5>::zeros();
+        cv::Vec<double, 5> right = cv::Vec<double, 5>::all(0);
+        for (const RingCell& c : cells) {
+            const cv::Vec<double, 5> x(1.0, c.u, c.w, c.paper ? 1.0 : 0.0, c.far ? 1.0 : 0.0);
+            normal += c.weight * x * x.t();
+            right += c.weight * c.y * x;
+        }
+        if (!withShadow) normal(4, 4) = 1.0;  // the step stays 0
+        cv::Vec<double, 5> p;
+        if (!cv::solve(normal, right, p, cv::DECOMP_CHOLESKY)) return false;
+        l.a_ = p[0], l.b_ = p[1], l.c_ = p[2], l.paperStep_ = p[3];
+        l.shadowStep_ = withShadow ? p[4] : 0.0;
+        return true;
+    }
+
+    // Iteratively reweighted: cells far off the fit lose their weight.
+    static bool robust(std::vector<RingCell>& cells, bool withShadow, LightFit& fit) {
+        for (RingCell& c : cells) c.weight = 1.0;
+        for (int iteration = 0; iteration < kIterations; ++iteration) {
+            if (!solve(cells, withShadow, fit.light)) return false;
+            std::vector<double> deviations;
+            for (const RingCell& c : cells)
+                deviations.push_back(std::abs(c.y - predicted(fit.light, c, withShadow)));
+            fit.spread = std::max(kMinSpread, 1.4826 * median(deviations));
+            const double cut = kTukeyCut * fit.spread;
+            for (RingCell& c : cells) {
+                const double r = (c.y - predicted(fit.light, c, withShadow)) / cut;
+                c.weight = std::abs(r) < 1.0 ? (1.0 - r * r) * (1.0 - r * r) : 0.0;
+            }
+        }
+        int ink = 0, paper = 0;
+        for (const RingCell& c : cells)
+            if (c.weight > 0) ++(c.paper ? paper : ink);
+        return ink >= kMinRingCells && paper >= kMinRingCells;
+    }
+
+    // The straight edge between two points of the black square's outline that best splits the
+    // plain fit's residuals into a lit and a shadowed part; false when none splits them.
+    static bool findShadowEdge(std::vector<RingCell>& cells, const LightFit& plain,
+                               MarkerLight& light) {
+        std::vector<cv::Point2d> outline;
+        const double h = (kMarkerCentreCell - 0.5) / kMarkerCentreCell;
+        for (int side = 0; side < 4; ++side) {
+            for (int k = 0; k < kEdgePointsPerSide; ++k) {
+                const double t = -h + 2.0 * h * (k + 0.5) / kEdgePointsPerSide;
+                const cv::Point2d along[4] = {{t, -h}, {h, t}, {-t, h}, {-h, -t}};
+                outline.push_back(along[side]);
+            }
+        }
+        const double clip = 3.0 * plain.spread;
+        std::vector<double> residuals;
+        for (const RingCell& c : cells)
+            residuals.push_back(std::clamp(c.y - predicted(plain.light, c, false), -clip, clip));
+        double bestGain = 0;
+        for (size_t i = 0; i < outline.size(); ++i) {
+            for (size_t j = i + 1; j < outline.size(); ++j) {
+                if (i / kEdgePointsPerSide == j / kEdgePointsPerSide) continue;
+                const cv::Point2d d = outline[j] - outline[i];
+                const cv::Point2d n = cv::Point2d(-d.y, d.x) / cv::norm(d);
+                const double offset = n.dot(outline[i]);
+                double sums[2] = {0, 0};
+                int counts[2] = {0, 0};
+                for (size_t k = 0; k < cells.size(); ++k) {
+                    const int far = n.x * cells[k].u + n.y * cells[k].w > offset;
+                    sums[far] += residuals[k], ++counts[far];
+                }
+                if (counts[0] < 4 || counts[1] < 4) continue;
+                const double step = sums[1] / counts[1] - sums[0] / counts[0];
+                const double gain = step * step * counts[0] * counts[1] / (counts[0] + counts[1]);
+                if (gain > bestGain)
+                    bestGain = gain, light.normalU_ = n.x, light.normalW_ = n.y,
+                    light.offset_ = offset;
+            }
+        }
+        if (bestGain <= 0) return false;
+        for (RingCell& c : cells)
+            c.far = light.normalU_ * c.u + light.normalW_ * c.w > light.offset_;
+        return true;
+    }
+};
+
+std::optional<MarkerLight> MarkerLight::fit(const CellValues& cells) {
+    std::vector<RingCell> ring;
+    for (int row = 0; row < kSampledCells; ++row) {
+        for (int col = 0; col < kSampledCells; ++col) {
+            const float v = cells[row][col];
+            const bool margin = isMarginCell(row, col);
+            if (std::isnan(v) || !(margin || isBorderCell(row, col))) continue;
+            ring.push_back({cellU(col), cellW(row), std::log(std::max(v, 1.0f)), margin});
+        }
+    }
+    LightFit plain;
+    if (!LightFit::robust(ring, false, plain)) return std::nullopt;
+    if (plain.spread < kShadowSearchSpread) return plain.light;
+    LightFit shadowed;
+    if (!LightFit::findShadowEdge(ring, plain, shadowed.light) ||
+        !LightFit::robust(ring, true, shadowed) || shadowed.spread > kShadowGain * plain.spread ||
+        std::abs(shadowed.light.shadowStep_) < kMinShadowStep)
+        return plain.light;
+    return shadowed.light;
+}
+
+double MarkerLight::shadowSide(int row, int col) const {
+    return normalU_ * cellU(col) + normalW_ * cellW(row) - offset_;
+}
+
+double MarkerLight::logInk(int row, int col) const {
+    const double shadow = shadowStep_ != 0.0 && shadowSide(row, col) > 0 ? shadowStep_ : 0.0;
+    return a_ + b_ * cellU(col) + c_ * cellW(row) + shadow;
+}
+
+float MarkerLight::ink(int row, int col) const {
+    return static_cast<float>(std::exp(logInk(row, col)));
+}
+
+float MarkerLight::paper(int row, int col) const {
+    return static_cast<float>(std::exp(logInk(row, col) + paperStep_));
+}
+
+bool MarkerLight::acrossShadowEdge(int row, int col) const {
+    return shadowStep_ != 0.0 &&
+           std::abs(shadowSide(row, col)) < kEdgeHalfWidth / kMarkerCentreCell;
+}
