@@ -115,7 +115,8 @@ cv::Mat renderView(const PrintedSquare& sheet, const SquarePose& pose, const Len
     cv::Mat canvas;
     background(wallpapers, lens.canvasSize(), rng).convertTo(canvas, CV_32FC3);
     const PrintLook look{rng.uniform(25.0, 50.0), rng.uniform(190.0, 230.0),
-                         cv::Vec2d(rng.uniform(-0.1, 0.1), rng.uniform(-0.1, 0.1))};
+                         cv::Vec2d(rng.uniform(-0.1, 0.1), rng.uniform(-0.1, 0.1)), LightFalloff{},
+                         Glare{}};
     pastePrint(canvas, sheet, look, projectSquare(lens.canvasCamera(), pose));
     cv::Mat frame = lens.distort(canvas);
     cv::GaussianBlur(frame, frame, cv::Size(), rng.uniform(0.3, 0.8));

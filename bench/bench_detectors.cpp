@@ -11,8 +11,7 @@
 
 namespace {
 
-std::vector<Found> findDefault(const cv::Mat& frame, FrameDetection& result) {
-    findMarkersInFrame(frame, DetectionOptions{DetectionMode::Specified}, result);
+std::vector<Found> readMarkers(const FrameDetection& result) {
     std::vector<Found> found;
     for (const Marker& marker : result.markers) {
         if (marker.id == -1) continue;
@@ -23,8 +22,7 @@ std::vector<Found> findDefault(const cv::Mat& frame, FrameDetection& result) {
     return found;
 }
 
-std::vector<Found> findRobust(const cv::Mat& frame, FrameDetection& result) {
-    findMarkersInFrame(frame, DetectionOptions{DetectionMode::Robust}, result);
+std::vector<Found> orientedMarkers(const FrameDetection& result) {
     std::vector<Found> found;
     for (const OrientedMarker& marker : result.oriented)
         found.push_back({marker.id, marker.corners});
@@ -32,10 +30,13 @@ std::vector<Found> findRobust(const cv::Mat& frame, FrameDetection& result) {
 }
 
 // Each detector keeps its buffers from frame to frame, as the viewer does.
-template <std::vector<Found> (*Find)(const cv::Mat&, FrameDetection&)>
-std::function<std::vector<Found>(const cv::Mat&)> withBuffers() {
+template <std::vector<Found> (*Findings)(const FrameDetection&)>
+std::function<std::vector<Found>(const cv::Mat&)> withBuffers(DetectionOptions options) {
     auto result = std::make_shared<FrameDetection>();
-    return [result](const cv::Mat& frame) { return Find(frame, *result); };
+    return [result, options](const cv::Mat& frame) {
+        findMarkersInFrame(frame, options, *result);
+        return Findings(*result);
+    };
 }
 
 #ifdef AR_HAVE_APRILTAG
@@ -58,11 +59,14 @@ std::function<std::vector<Found>(const cv::Mat&)> aprilTagFinder() {
 
 }  // namespace
 
-std::vector<BenchDetector> benchDetectors() {
+std::vector<BenchDetector> benchDetectors(bool mirror) {
+    DetectionOptions specified{DetectionMode::Specified}, robust{DetectionMode::Robust};
+    specified.mirror = robust.mirror = mirror;
     std::vector<BenchDetector> detectors = {
         {"default mode", "default", "squares whose code was not read (id -1) are left out", false,
-         CornerOrder::AnyCyclic, withBuffers<findDefault>()},
-        {"robust mode", "robust", "", false, CornerOrder::Printed, withBuffers<findRobust>()},
+         CornerOrder::AnyCyclic, withBuffers<readMarkers>(specified)},
+        {"robust mode", "robust", "", false, CornerOrder::Printed,
+         withBuffers<orientedMarkers>(robust)},
     };
 #ifdef AR_HAVE_APRILTAG
     detectors.push_back({"AprilTag 3", "apriltag",

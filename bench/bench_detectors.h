@@ -29,5 +29,6 @@ struct BenchDetector {
 };
 
 // The default mode (read markers only), the robust mode and, when the benchmarks are built with
-// it, AprilTag 3 on the grey source at full resolution.
-std::vector<BenchDetector> benchDetectors();
+// it, AprilTag 3 on the grey source at full resolution. With mirror, our two modes flip each
+// frame left to right first (DetectionOptions::mirror) and report in the flipped frame.
+std::vector<BenchDetector> benchDetectors(bool mirror = false);

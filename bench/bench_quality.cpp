@@ -1,6 +1,7 @@
 // Quality harness: recall, wrong ids, corner errors and time per frame of the default mode, the
 // robust mode and AprilTag 3 side by side, on scenes of printed markers over real photographs
 // with known corners, and false ids on marker-free footage. One thread throughout.
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,7 +29,8 @@ const char kUsage[] =
     "  --case NAME  only cases whose name contains NAME (repeatable); the marker-free\n"
     "               footage is the case \"no markers\"\n"
     "  --dump DIR   write the scenes of the cases run (PNG; tag twins as PGM), their truth and\n"
-    "               every detector's findings to DIR/CASE/\n";
+    "               every detector's findings to DIR/CASE/\n"
+    "Our detectors' findings on \"mirrored, --mirror\" are in the frame flipped back.\n";
 
 constexpr int kQuickShare = 20;
 constexpr const char* kNoMarkers = "no markers";
@@ -84,7 +86,7 @@ std::optional<std::string> dumpDirFor(const Options& options, const std::string&
     if (options.dumpDir.empty()) return std::nullopt;
     std::string folder = caseName;
     for (char& c : folder)
-        if (c == ' ') c = '_';
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
     const std::string dir = options.dumpDir + "/" + folder;
     std::filesystem::create_directories(dir);
     return dir;
@@ -131,9 +133,12 @@ Row runCase(const QualityCase& quality, const Options& options, const Wallpapers
         char stem[32];
         std::snprintf(stem, sizeof stem, "scene_%04d", index);
         if (dump) writeSceneFiles(*dump, stem, scene, truthFile);
+        // Our detectors told to flip the frame back report in the frame as rendered.
+        const std::vector<TrueMarker> ours =
+            quality.detectorsMirror ? mirroredTruth(scene.truth) : scene.truth;
         for (size_t d = 0; d < detectors.size(); ++d) {
             const bool tags = detectors[d].readsTags;
-            const std::vector<TrueMarker>& truth = tags ? scene.tagTruth : scene.truth;
+            const std::vector<TrueMarker>& truth = tags ? scene.tagTruth : ours;
             const std::vector<Found> found =
                 timedFind(detectors[d], tags ? scene.tagFrame : scene.frame, row.tallies[d]);
             const FrameScore score = scoreFrame(truth, found, detectors[d].order, row.tallies[d]);
@@ -144,11 +149,10 @@ Row runCase(const QualityCase& quality, const Options& options, const Wallpapers
 }
 
 // Every id reported on marker-free footage is false: the wrong column counts them.
-Row runMarkerFree(const Options& options, const Wallpapers& wallpapers,
-                  std::vector<BenchDetector>& detectors) {
+Row runMarkerFree(const Options& options, std::vector<BenchDetector>& detectors) {
     Row row{kNoMarkers, 0, true, std::vector<Tally>(detectors.size())};
     FootagePlan plan;
-    plan.videoDir = BENCH_FOOTAGE_DIR;
+    plan.videoDir = BENCH_FOOTAGE_DIR "/marker-free";
     plan.videoScript = BENCH_FOOTAGE_SCRIPT;
     if (options.quick) {
         plan.stills640 /= kQuickShare;
@@ -157,11 +161,11 @@ Row runMarkerFree(const Options& options, const Wallpapers& wallpapers,
     }
     if (options.smoke) {
         plan.stills640 = plan.stills720 = 1;
-        plan.photos = 1;
-        plan.videoFrames = 1;
-        plan.videoDir += "/smoke";
+        plan.perPackage = 1;
+        plan.videoFrames = 2;
+        plan.videoDir += "-smoke";
     }
-    row.count = forEachMarkerFreeFrame(wallpapers, plan, [&](const cv::Mat& frame) {
+    row.count = forEachMarkerFreeFrame(plan, [&](const cv::Mat& frame) {
         for (size_t d = 0; d < detectors.size(); ++d)
             scoreFrame({}, timedFind(detectors[d], frame, row.tallies[d]), detectors[d].order,
                        row.tallies[d]);
@@ -177,16 +181,16 @@ std::string formatted(const char* format, double value) {
 }
 
 void printHeader(const std::vector<BenchDetector>& detectors) {
-    std::printf("%-14s %7s", "", "");
+    std::printf("%-18s %7s", "", "");
     for (const BenchDetector& d : detectors) std::printf(" | %-35s", d.name.c_str());
-    std::printf("\n%-14s %7s", "case", "markers");
+    std::printf("\n%-18s %7s", "case", "markers");
     for (size_t d = 0; d < detectors.size(); ++d)
         std::printf(" | %7s %6s %6s %6s %6s", "recall", "wrong", "c50", "c95", "ms");
     std::printf("\n");
 }
 
 void printRow(const Row& row) {
-    std::printf("%-14s %7ld", row.name.c_str(), row.count);
+    std::printf("%-18s %7ld", row.name.c_str(), row.count);
     for (const Tally& t : row.tallies) {
         const double recall = row.markerFree ? NAN : 100.0 * t.found / std::max(1L, t.markers);
         std::printf(" | %7s %6ld %6s %6s %6.2f", formatted("%.1f%%", recall).c_str(), t.wrong,
@@ -230,16 +234,18 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::vector<BenchDetector> detectors = benchDetectors();
+    std::vector<BenchDetector> mirroring = benchDetectors(true);
     printHeader(detectors);
     double sceneSeconds = 0.0;
     std::vector<Row> rows;
     for (const QualityCase& quality : qualityCases()) {
         if (!selected(*options, quality.name)) continue;
-        rows.push_back(runCase(quality, *options, wallpapers, detectors, sceneSeconds));
+        rows.push_back(runCase(quality, *options, wallpapers,
+                               quality.detectorsMirror ? mirroring : detectors, sceneSeconds));
         printRow(rows.back());
     }
     if (selected(*options, kNoMarkers)) {
-        rows.push_back(runMarkerFree(*options, wallpapers, detectors));
+        rows.push_back(runMarkerFree(*options, detectors));
         printRow(rows.back());
     }
     printLegend(detectors);

@@ -12,6 +12,57 @@ namespace {
 
 constexpr ValueRange kLargeSides{48.0, 120.0};
 
+// Pixels of a frame scaled to 640 wide, in pixels of a frame of the given size.
+ValueRange scaledFrom640(ValueRange range, cv::Size size) {
+    const double scale = size.width / 640.0;
+    return {range.low * scale, range.high * scale};
+}
+
+// A camera of short focal length (a field of view 90 degrees wide), for markers held close.
+cv::Matx33d nearCamera(cv::Size size) {
+    const double focal = size.width / 2.0;
+    return {focal, 0, (size.width - 1) / 2.0, 0, focal, (size.height - 1) / 2.0, 0, 0, 1};
+}
+
+// The light, the hands, the camera and the framing of a real desk.
+void addDeskCases(std::vector<QualityCase>& cases) {
+    auto add = [&cases](const std::string& name, auto adjust) {
+        QualityCase c{name, SceneRanges{}, 400, cases.size() + 1};
+        c.ranges.side = kLargeSides;
+        adjust(c.ranges);
+        cases.push_back(c);
+    };
+    add("glare", [](SceneRanges& r) { r.glareSigma = {0.07, 0.18}; });
+    add("gradient", [](SceneRanges& r) { r.gradientDimmed = {0.2, 0.5}; });
+    add("shadow", [](SceneRanges& r) { r.shadowDimmed = {0.3, 0.7}; });
+    add("tilt 75-85", [](SceneRanges& r) { r.tiltDegrees = {75.0, 85.0}; });
+    add("perspective", [](SceneRanges& r) {
+        r.camera = nearCamera(r.size);
+        r.side = {90.0, 170.0};
+        r.tiltDegrees = {0.0, 70.0};
+        r.farToNearSide = {0.6, 0.8};
+    });
+    add("frame edge", [](SceneRanges& r) { r.edgePaper = {0.0, 1.5}; });
+    add("frame cut", [](SceneRanges& r) { r.cutShare = {0.02, 0.16}; });
+    add("finger edge", [](SceneRanges& r) { r.finger = FingerRanges{false}; });
+    add("finger corner", [](SceneRanges& r) { r.finger = FingerRanges{true}; });
+    add("1080p 12-16", [](SceneRanges& r) {
+        r.size = {1920, 1080};
+        r.side = scaledFrom640({12.0, 16.0}, r.size);
+    });
+    add("motion blur", [](SceneRanges& r) { r.motionBlur = {5.0, 15.0}; });
+    add("320x240", [](SceneRanges& r) {
+        r.size = {320, 240};
+        r.side = scaledFrom640({20.0, 28.0}, r.size);
+    });
+    // One set of scenes, read both ways.
+    add("mirrored", [](SceneRanges& r) { r.side = {28.0, 56.0}; });
+    cases.back().mirrored = true;
+    cases.push_back(cases.back());
+    cases.back().name = "mirrored, --mirror";
+    cases.back().detectorsMirror = true;
+}
+
 std::vector<QualityCase> makeCases() {
     std::vector<QualityCase> cases;
     auto add = [&cases](const std::string& name, int markers, auto adjust) {
@@ -46,6 +97,7 @@ std::vector<QualityCase> makeCases() {
         r.size = {1920, 1080};
         r.side = {48.0, 100.0};
     });
+    addDeskCases(cases);
     return cases;
 }
 
@@ -73,6 +125,14 @@ BenchScene makeScene(const SceneRanges& ranges, uint64_t seed, const Wallpapers&
     scene.tagFrame = renderScene(background, scene.plan, tags);
 #endif
     return scene;
+}
+
+void mirror(BenchScene& scene) {
+    cv::flip(scene.frame, scene.frame, 1);
+    scene.truth = mirroredTruth(scene.truth);
+    if (scene.tagFrame.empty()) return;
+    cv::flip(scene.tagFrame, scene.tagFrame, 1);
+    scene.tagTruth = mirroredTruth(scene.tagTruth);
 }
 
 }  // namespace
@@ -108,7 +168,9 @@ const QualityCase& poseCase() {
 }
 
 BenchScene makeBenchScene(const QualityCase& quality, int index, const Wallpapers& wallpapers) {
-    return makeScene(quality.ranges, sceneSeed(quality.seed, index), wallpapers);
+    BenchScene scene = makeScene(quality.ranges, sceneSeed(quality.seed, index), wallpapers);
+    if (quality.mirrored) mirror(scene);
+    return scene;
 }
 
 BenchScene makeSpeedScene(cv::Size size, int index, const Wallpapers& wallpapers) {

@@ -17,6 +17,11 @@ struct QualityCase {
     SceneRanges ranges;
     int markers = 400;
     uint64_t seed = 0;  // each case its own, so that filtering cases changes no scene
+    // The rendered frames flipped left to right (their truth with them, the ids still the
+    // printed ones), and whether our detectors are told to flip them back
+    // (DetectionOptions::mirror); the tag twins are flipped either way.
+    bool mirrored = false;
+    bool detectorsMirror = false;
 };
 
 // The cases with markers.

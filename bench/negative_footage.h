@@ -4,23 +4,23 @@
 #include <opencv2/core.hpp>
 #include <string>
 
-#include "wallpapers.h"
-
-// Real footage without a single marker, for counting false ids: still crops of the photographs
-// at 640x360 and at 1280x720, then short pan and zoom videos made from them with ffmpeg
-// (H.264 and Motion JPEG, by make_footage.sh into a cache directory, made the first time they
-// are missing) and decoded with OpenCV.
+// Real footage without a single marker, for counting false ids, from the pictures of
+// markerFreePictures (three wallpaper packages): still crops at 640x360 and at 1280x720, then
+// short pan and zoom videos made from them with ffmpeg (H.264 and Motion JPEG, 1280x720), decoded
+// with OpenCV. make_footage.sh makes the pictures' working copies (SVG rasterised) and the videos
+// into a cache directory the first time they are missing.
 struct FootagePlan {
     int stills640 = 400;
     int stills720 = 200;
+    int perPackage = -1;   // pictures of each package; fewer for a smoke run
     int videos = -1;       // every video made; fewer for a quick run
-    int photos = -1;       // videos made from every photograph; fewer for a smoke run
-    int videoFrames = -1;  // every frame of each video; fewer for a smoke run
+    int videoFrames = 20;  // frames of each video
     std::string videoDir;
     std::string videoScript;
 };
 
 // Calls use on every frame of the footage, in the same order every time; returns the number of
-// frames. Videos that cannot be made or read are left out, with a line on standard error.
-long forEachMarkerFreeFrame(const Wallpapers& wallpapers, const FootagePlan& plan,
+// frames. Videos that cannot be read are left out, with a line on standard error; without
+// ffmpeg (or rsvg-convert) there is no footage at all.
+long forEachMarkerFreeFrame(const FootagePlan& plan,
                             const std::function<void(const cv::Mat&)>& use);

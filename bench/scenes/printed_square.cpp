@@ -26,12 +26,18 @@ cv::Mat litPrint(const PrintedSquare& print, const PrintLook& look, int side) {
     cv::Mat level;
     cv::resize(print.image, level, cv::Size(side, side), 0, 0, cv::INTER_AREA);
     level.convertTo(level, CV_32F, (look.paper - look.ink) / 255.0, look.ink);
+    // From a print pixel's centre to the black square's coordinates.
+    const double squareSide = side * (1.0 - 2.0 * print.inset);
+    const auto onSquare = [&](int i) { return (i + 0.5 - side * print.inset) / squareSide; };
     for (int y = 0; y < side; ++y) {
         float* row = level.ptr<float>(y);
         const double v = 2.0 * (y + 0.5) / side - 1.0;
         for (int x = 0; x < side; ++x) {
             const double u = 2.0 * (x + 0.5) / side - 1.0;
+            const cv::Point2d p(onSquare(x), onSquare(y));
             row[x] *= static_cast<float>(1.0 + look.shading[0] * u + look.shading[1] * v);
+            row[x] = row[x] * static_cast<float>(lightAt(look.falloff, p)) +
+                     static_cast<float>(glareAt(look.glare, p));
         }
     }
     cv::Mat lit;
@@ -40,6 +46,20 @@ cv::Mat litPrint(const PrintedSquare& print, const PrintLook& look, int side) {
 }
 
 }  // namespace
+
+double lightAt(const LightFalloff& falloff, cv::Point2d p) {
+    if (falloff.dimmed == 1.0) return 1.0;
+    const double width2 = falloff.across.dot(falloff.across);
+    const cv::Vec2d offset(p.x - falloff.from.x, p.y - falloff.from.y);
+    const double t = std::clamp(offset.dot(falloff.across) / width2, 0.0, 1.0);
+    return 1.0 - (1.0 - falloff.dimmed) * t;
+}
+
+double glareAt(const Glare& glare, cv::Point2d p) {
+    if (glare.peak == 0.0) return 0.0;
+    const cv::Point2d d = p - glare.centre;
+    return glare.peak * std::exp(-d.dot(d) / (2.0 * glare.sigma * glare.sigma));
+}
 
 PrintedSquare printedMarker(int id) {
     return {drawMarkerImage(id, kPrintCellPixels), kBorderInsetFraction};

@@ -38,3 +38,16 @@ struct SeenSquare {
 };
 
 SeenSquare viewSquare(const cv::Matx33d& camera, const SquareView& view);
+
+// An image line through from and to, and a point on the side of it that matters.
+struct ImageLine {
+    cv::Point2d from, to;
+    cv::Point2d inside;
+};
+
+// The pose turned about the camera's centre, by the least rotation that does it, until the
+// square's edge from corner edge to corner edge + 1 (0 is the top edge, 1 the right one...) is
+// seen lying on line, the square on its inside. The square's distance and its tilt to its line
+// of sight stay as they were.
+SquarePose withEdgeOnLine(const cv::Matx33d& camera, const SquarePose& pose, int edge,
+                          const ImageLine& line);
