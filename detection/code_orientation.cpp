@@ -15,6 +15,7 @@ int imageRotation(const Quad& c) {
 bool orientMarker(const cv::Mat& cells, const Quad& blackSquare, OrientedMarker& marker) {
     cv::Mat turned = cells.clone(), code;
     int matches = 0;
+    bool differentIds = false;
     for (int turns = 0; turns < 4; ++turns) {
         if (turns > 0) turned = rotateBitGrid(turned);
         if (!decodeWithUnknownCells(turned, code)) continue;
@@ -25,6 +26,7 @@ bool orientMarker(const cv::Mat& cells, const Quad& blackSquare, OrientedMarker&
         const int topLeft = (4 - turns) % 4;
         for (int k = 0; k < 4; ++k) candidate.corners[k] = blackSquare[(topLeft + k) % 4];
         candidate.rotation = imageRotation(candidate.corners);
+        differentIds = differentIds || (matches > 0 && candidate.id != marker.id);
         const bool better = matches == 0 || candidate.id < marker.id ||
                             (candidate.id == marker.id && candidate.rotation < marker.rotation);
         if (better) marker = candidate;
@@ -33,5 +35,5 @@ bool orientMarker(const cv::Mat& cells, const Quad& blackSquare, OrientedMarker&
     const int unknown = cv::countNonZero(cells == kUnknownCell);
     marker.symmetric = matches > 1;
     marker.erased = unknown;
-    return matches == 1 || (matches > 1 && unknown == 0);
+    return matches > 0 && (unknown == 0 || !differentIds);
 }

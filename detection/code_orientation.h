@@ -10,7 +10,8 @@
 // cells that decodes as a valid code gives the id and tells which corner is the printed
 // top-left, and the corners are listed from there. When several turns decode and every cell
 // was read, the smallest id wins, then the turn nearest upright in the image, and the marker is
-// flagged symmetric; with unknown cells, several turns that decode leave the marker unnamed.
+// flagged symmetric; with unknown cells, several turns that decode as different ids leave the
+// marker unnamed.
 // False when no turn decodes.
 bool orientMarker(const cv::Mat& cells, const Quad& blackSquare, OrientedMarker& marker);
 

@@ -89,10 +89,9 @@ bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
     if (light->paper(centre, centre) - light->ink(centre, centre) < kMinContrast) return false;
     const Tones tones = normalised(cells, *light);
 
-    int marginCells = 0, unknownBorder = 0;
+    int marginCells = 0, unknownBorder = 0, unknownCode = 0, outside = 0;
     float clearance = 1.0f;
     reading.cells.create(kBitGridSize, kBitGridSize, CV_8UC1);
-    reading.unknown = 0;
     std::vector<float> codeInk;
     for (int row = 0; row < kSampledCells; ++row) {
         for (int col = 0; col < kSampledCells; ++col) {
@@ -104,6 +103,7 @@ bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
                 continue;
             }
             const std::optional<bool> white = readCell(tones, row, col);
+            outside += std::isnan(cells[row][col]);
             if (white) clearance = std::min(clearance, std::abs(sharpened(tones, row, col) - 0.5f));
             if (isBorderCell(row, col)) {
                 if (white == true) return false;
@@ -112,16 +112,18 @@ bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
             }
             unsigned char& code = reading.cells.at<uchar>(row - kCodeOrigin, col - kCodeOrigin);
             code = white ? *white : kUnknownCell;
-            reading.unknown += !white;
+            unknownCode += !white;
             if (white == false) codeInk.push_back(t);
         }
     }
     if (marginCells < kMinMarginCells || unknownBorder > kMaxUnknownBorderCells ||
-        reading.unknown > kMaxUnknownCodeCells)
+        unknownCode > kMaxUnknownCodeCells)
         return false;
     // The border and the code's black cells are printed with the same ink. Every valid code
     // has black cells.
     if (codeInk.empty() || std::abs(median(codeInk)) > kMaxInkDifference) return false;
     reading.clearance = clearance;
+    reading.outsideCells = outside;
+    reading.unclearCells = unknownBorder + unknownCode - outside;
     return true;
 }

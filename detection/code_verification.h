@@ -9,10 +9,13 @@
 // ink, saturated by a highlight, across a shadow's edge, outside the image), rows and columns
 // as sampled. clearance is
 // the smallest distance of a read cell from the cut, as a share of the ink-paper difference.
+// Of the border's and the code's unknown cells, unclearCells are those in the image whose tone
+// could not be told, outsideCells those beyond the image.
 struct CodeReading {
     cv::Mat cells;
     float clearance = 0.0f;
-    int unknown = 0;
+    int unclearCells = 0;
+    int outsideCells = 0;
 };
 
 // Reads the code cells of a marker, or refuses what does not look like a printed marker. Each

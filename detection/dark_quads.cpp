@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "polygon_approximation.h"
+#include "visible_edges_quad.h"
 
 namespace {
 
@@ -16,6 +17,10 @@ constexpr double kMaxOutlinePerBoxSide = 2.3;
 // The shortest side against the longest: a square seen at 80 degrees is still above it.
 constexpr float kMinSideRatio = 0.1f;
 constexpr float kMinSidePixels = 3.0f;
+// A square cut by the frame's edge may go on beyond it by up to this many steps of this share
+// of its depth.
+constexpr int kBeyondFrameSteps = 12;
+constexpr float kBeyondFrameStep = 0.02f;
 
 float sideLength(const std::vector<cv::Point>& polygon, int k) {
     const cv::Point d = polygon[(k + 1) % 4] - polygon[k];
@@ -52,27 +57,74 @@ bool compactOutline(const std::vector<cv::Point>& outline) {
 // gives it an extra vertex, the polygon of its convex hull at a coarser accuracy.
 bool outlineQuadrilateral(const std::vector<cv::Point>& outline, std::vector<cv::Point>& polygon) {
     const double epsilon = kApproximationAccuracy * static_cast<double>(outline.size());
-    if (approximatesQuadrilateral(outline, epsilon, polygon)) return true;
+    if (!approximatesQuadrilateral(outline, epsilon, polygon)) {
+        std::vector<cv::Point> hull;
+        cv::convexHull(outline, hull);
+        cv::approxPolyDP(hull, polygon, kHullAccuracyFactor * epsilon, true);
+    }
+    return polygon.size() == 4 && cv::isContourConvex(polygon) && plausibleSides(polygon);
+}
+
+// The outline's convex hull: it closes notches that a fingertip or a highlight bites into the
+// square and, where the square reaches the frame's edge with no paper there to show its border,
+// the opening this leaves in its outline.
+std::vector<cv::Point> convexHull(const std::vector<cv::Point>& outline) {
     std::vector<cv::Point> hull;
     cv::convexHull(outline, hull);
-    cv::approxPolyDP(hull, polygon, kHullAccuracyFactor * epsilon, true);
-    return polygon.size() == 4;
+    return hull;
+}
+
+// Whether the outline comes to the frame's edge, or the ring of pixels inside it.
+bool reachesFrameEdge(const std::vector<cv::Point>& outline, cv::Size frame) {
+    return std::any_of(outline.begin(), outline.end(), [&](cv::Point p) {
+        return p.x <= 2 || p.y <= 2 || p.x >= frame.width - 3 || p.y >= frame.height - 3;
+    });
+}
+
+// A square with a side along the frame's edge may end there or go on beyond: the same square
+// with that side moved out, away from the opposite side, along the two sides that meet it.
+void addBeyondFrameGuesses(const Quad& square, cv::Size frame, SquareGuesses& guesses) {
+    for (int k = 0; k < 4; ++k) {
+        const cv::Point2f& a = square[k];
+        const cv::Point2f& b = square[(k + 1) % 4];
+        if (!alongFrameEdge(a, b, frame)) continue;
+        const cv::Point2f& c = square[(k + 2) % 4];
+        const cv::Point2f& d = square[(k + 3) % 4];
+        for (int step = 1; step <= kBeyondFrameSteps; ++step) {
+            const float grow = 1.0f + kBeyondFrameStep * step;
+            Quad guess = square;
+            guess[(k + 1) % 4] = c + (b - c) * grow;
+            guess[k] = d + (a - d) * grow;
+            guesses.push_back(guess);
+        }
+    }
 }
 
 }  // namespace
 
-void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<Quad>& quads) {
-    quads.clear();
+void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses>& regions) {
+    regions.clear();
     std::vector<std::vector<cv::Point>> contours;
     std::vector<cv::Vec4i> hierarchy;
-    cv::findContours(dark, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
+    // The frame's outermost pixels count as light: a square that reaches the frame's edge must
+    // not join there whatever else is dark along it.
+    cv::Mat inside = dark.clone();
+    cv::rectangle(inside, cv::Rect(cv::Point(0, 0), dark.size()), cv::Scalar(0));
+    cv::findContours(inside, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
     std::vector<cv::Point> polygon;
     for (size_t i = 0; i < contours.size(); ++i) {
         const bool outerBoundary = hierarchy[i][3] < 0;
         if (!outerBoundary || static_cast<int>(contours[i].size()) < minPoints) continue;
-        if (!compactOutline(contours[i])) continue;
-        if (!outlineQuadrilateral(contours[i], polygon)) continue;
-        if (!cv::isContourConvex(polygon) || !plausibleSides(polygon)) continue;
-        quads.push_back(clockwiseQuad(polygon));
+        const bool compact = compactOutline(contours[i]);
+        // A region at the frame's edge is cut there: only the sides it shows count.
+        const bool atFrameEdge = reachesFrameEdge(contours[i], dark.size());
+        Quad quad;
+        if (compact && !atFrameEdge && outlineQuadrilateral(contours[i], polygon)) {
+            regions.push_back({clockwiseQuad(polygon)});
+        } else if ((compact && quadFromVisibleEdges(convexHull(contours[i]), dark.size(), quad)) ||
+                   quadFromVisibleEdges(contours[i], dark.size(), quad)) {
+            SquareGuesses& guesses = regions.emplace_back(SquareGuesses{quad});
+            addBeyondFrameGuesses(quad, dark.size(), guesses);
+        }
     }
 }

@@ -25,14 +25,26 @@ constexpr int kMinOutlinePoints = 32;
 // at most.
 constexpr float kEdgeReachCells = 0.5f;
 constexpr float kMinEdgeReach = 1.5f, kMaxEdgeReach = 4.0f;
+// Guesses of one square that read as different ids are told apart only when one has this many
+// more unclear cells; of those that read the same, the first in order whose clearance is this
+// near the clearest's wins (the square that ends at the frame's edge before one that goes on).
+constexpr int kUnclearCellsApart = 1;
+constexpr float kClearanceTolerance = 0.1f;
 
-// A reading with the clearance it was made with, to choose between two readings of one marker,
-// and its place in the order the outlines were found.
+// A reading with how sure it is (its unclear cells and its clearance), to choose between two
+// readings of one marker, and its place in the order the outlines were found.
 struct Reading {
     OrientedMarker marker;
+    int unclearCells;
     float clearance;
     float side;
     size_t order;
+
+    // Fewer cells that could not be told first, then the clearer cells.
+    bool surerThan(const Reading& other) const {
+        return unclearCells != other.unclearCells ? unclearCells < other.unclearCells
+                                                  : clearance > other.clearance;
+    }
 };
 
 // One outline on its way to a reading: its corners (pixels of gray), refined in place as far as
@@ -64,15 +76,45 @@ bool readMarker(const cv::Mat& gray, float sourceScale, StageTimer& timer, Attem
     timer.lap("orientation");
     if (!oriented) return false;
     reading.clearance = code.clearance;
+    reading.unclearCells = code.unclearCells;
     reading.side = meanSideLength(square);
     return true;
 }
 
+// The reading of a dark region, from its guesses, tried in order: of those read with the fewest
+// unclear cells, the first whose cells are about as clear as the clearest's. None when guesses
+// read nearly as surely name different ids: the square is not told well enough.
+std::optional<Attempt> readRegion(const cv::Mat& gray, cv::Size frameSize,
+                                  const SquareGuesses& guesses, StageTimer& timer,
+                                  std::vector<Attempt>& attempts) {
+    const float sourceScale = static_cast<float>(gray.cols) / frameSize.width;
+    std::vector<Attempt> read;
+    for (const Quad& guess : guesses) {
+        Attempt attempt;
+        for (int k = 0; k < 4; ++k)
+            attempt.square[k] = frameToSource(guess[k], gray.size(), frameSize);
+        if (readMarker(gray, sourceScale, timer, attempt)) read.push_back(attempt);
+        if (timer.wantsImages()) attempts.push_back(attempt);
+    }
+    if (read.empty()) return std::nullopt;
+    const auto unclear = [](const Attempt& a) { return a.reading.unclearCells; };
+    const Attempt& surest = *std::min_element(
+        read.begin(), read.end(), [&](auto& a, auto& b) { return a.reading.surerThan(b.reading); });
+    for (const Attempt& a : read)
+        if (a.reading.marker.id != surest.reading.marker.id &&
+            unclear(a) <= unclear(surest) + kUnclearCellsApart)
+            return std::nullopt;
+    return *std::find_if(read.begin(), read.end(), [&](const Attempt& a) {
+        return unclear(a) == unclear(surest) &&
+               a.reading.clearance >= surest.reading.clearance - kClearanceTolerance;
+    });
+}
+
 // One reading per marker: of two readings whose centres lie within half a side of each other,
-// the clearer one stays. The survivors keep the order their outlines were found in.
+// the surer one stays. The survivors keep the order their outlines were found in.
 void keepOnePerMarker(std::vector<Reading>& readings) {
     std::stable_sort(readings.begin(), readings.end(),
-                     [](const Reading& a, const Reading& b) { return a.clearance > b.clearance; });
+                     [](const Reading& a, const Reading& b) { return a.surerThan(b); });
     std::vector<Reading> kept;
     for (const Reading& r : readings) {
         const auto near = [&](const Reading& k) {
@@ -132,22 +174,23 @@ void detectMarkersRobust(const cv::Mat& gray, cv::Size frameSize,
     binarizeByLocalRange(smoothed, kMinWindowContrast, dark);
     timer.lap("threshold");
     timer.image("dark", [&] { return dark; });
-    std::vector<Quad> quads;
-    findDarkQuads(dark, kMinOutlinePoints, quads);
+    std::vector<SquareGuesses> regions;
+    findDarkQuads(dark, kMinOutlinePoints, regions);
     timer.lap("outlines");
-    timer.image("outlines", [&] { return drawOutlines(searched, quads); });
+    timer.image("outlines", [&] {
+        std::vector<Quad> likeliest;
+        for (const SquareGuesses& guesses : regions) likeliest.push_back(guesses.front());
+        return drawOutlines(searched, likeliest);
+    });
 
-    const float sourceScale = static_cast<float>(gray.cols) / frameSize.width;
     for (const char* stage : {"refine", "cells", "code", "orientation"}) timer.declare(stage);
     std::vector<Reading> readings;
     std::vector<Attempt> attempts;  // kept for the pictures only
-    for (const Quad& quad : quads) {
-        Attempt attempt;
-        for (int k = 0; k < 4; ++k)
-            attempt.square[k] = frameToSource(quad[k], gray.size(), frameSize);
-        attempt.reading.order = readings.size();
-        if (readMarker(gray, sourceScale, timer, attempt)) readings.push_back(attempt.reading);
-        if (timer.wantsImages()) attempts.push_back(attempt);
+    for (const SquareGuesses& guesses : regions) {
+        std::optional<Attempt> read = readRegion(gray, frameSize, guesses, timer, attempts);
+        if (!read) continue;
+        read->reading.order = readings.size();
+        readings.push_back(read->reading);
     }
     keepOnePerMarker(readings);
     for (Reading& reading : readings) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "bilinear_sample.h"
@@ -16,8 +17,12 @@ constexpr float kCornerClearance = 0.12f;
 constexpr int kMaxProfilesPerSide = 40;
 // A profile counts only with a clear step: at least this many grey levels per pixel.
 constexpr float kMinStepPerPixel = 4.0f;
-// Points farther than this from the first fitted line (pixels) are dropped before the refit.
+// Points farther than this from the fitted line (pixels) are dropped before the last refit.
 constexpr float kOutlierDistance = 0.75f;
+// A side must show at least this share of itself inside the frame to be measured.
+constexpr float kMinSeenShare = 0.3f;
+// A side this close to the frame's edge (pixels) along its whole length may lie on it.
+constexpr float kFrameEdgeReach = 2.0f;
 
 struct EdgePoint {
     cv::Point2f position;
@@ -35,13 +40,14 @@ struct Line {
 // steepest rise alone would say little more than which pair of pixels the edge lies between.)
 bool findStep(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, float reach, EdgePoint& edge) {
     const float step = std::max(kProfileStep, 2.0f * reach / (kMaxProfileSamples - 1));
-    const int count = std::min(kMaxProfileSamples, static_cast<int>(2.0f * reach / step) + 1);
+    const int samples = std::min(kMaxProfileSamples, static_cast<int>(2.0f * reach / step) + 1);
     float profile[kMaxProfileSamples];
+    // The profile starts inside the square; where the frame ends first, it ends there.
+    int count = 0;
+    while (count < samples && sampleBilinear(gray, p.x + n.x * (-reach + count * step),
+                                             p.y + n.y * (-reach + count * step), profile[count]))
+        ++count;
     if (count < 4) return false;
-    for (int i = 0; i < count; ++i) {
-        const cv::Point2f q = p + n * (-reach + i * step);
-        if (!sampleBilinear(gray, q.x, q.y, profile[i])) return false;
-    }
     int best = 0;
     float bestRise = 0.0f;
     for (int i = 0; i + 1 < count; ++i) {
@@ -89,25 +95,93 @@ float distanceToLine(const Line& line, cv::Point2f p) {
     return std::abs(d.x * line.direction.y - d.y * line.direction.x);
 }
 
-bool fitSide(const cv::Mat& gray, cv::Point2f from, cv::Point2f to, float reach, Line& line) {
+// The part of the segment from `from` to `to`, as fractions of its length, whose points lie
+// inside the image by margin pixels; empty (first > second) where none do.
+std::pair<float, float> insidePart(cv::Point2f from, cv::Point2f to, cv::Size size, float margin) {
+    float first = 0.0f, last = 1.0f;
+    const cv::Point2f d = to - from;
+    const auto clip = [&](float start, float change, float low, float high) {
+        if (std::abs(change) < 1e-6f) {
+            if (start < low || start > high) first = 1.0f, last = 0.0f;
+            return;
+        }
+        float a = (low - start) / change, b = (high - start) / change;
+        if (a > b) std::swap(a, b);
+        first = std::max(first, a), last = std::min(last, b);
+    };
+    clip(from.x, d.x, margin, size.width - 1.0f - margin);
+    clip(from.y, d.y, margin, size.height - 1.0f - margin);
+    return {first, last};
+}
+
+// Points far off the line fitted to all are dropped and the line fitted again, twice: the
+// first time by how far the points lie from it, so that a fingertip's or a highlight's edge
+// found along part of a side cannot pull the line away from the rest.
+bool fitRobustLine(std::vector<EdgePoint>& points, size_t needed, Line& line) {
+    if (points.size() < needed || !fitLine(points, line)) return false;
+    std::vector<float> distances;
+    for (const EdgePoint& e : points) distances.push_back(distanceToLine(line, e.position));
+    std::vector<float> sorted = distances;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    for (const float cut :
+         {std::max(kOutlierDistance, 3.0f * sorted[sorted.size() / 2]), kOutlierDistance}) {
+        const auto outlier = [&](const EdgePoint& e) {
+            return distanceToLine(line, e.position) > cut;
+        };
+        points.erase(std::remove_if(points.begin(), points.end(), outlier), points.end());
+        if (points.size() < needed || !fitLine(points, line)) return false;
+    }
+    return true;
+}
+
+enum class SideFit { Measured, Unseen, Unclear };
+
+SideFit fitSide(const cv::Mat& gray, cv::Point2f from, cv::Point2f to, float reach, Line& line) {
     const cv::Point2f along = to - from;
     const float length = std::sqrt(along.dot(along));
-    if (length < 1.0f) return false;
+    if (length < 1.0f) return SideFit::Unclear;
     // Clockwise corners with y down: the outside lies to the left of the direction of travel.
     const cv::Point2f outward(along.y / length, -along.x / length);
-    const int profiles = std::clamp(static_cast<int>(length / 1.5f), 4, kMaxProfilesPerSide);
+    // Profiles stay clear of the corners and, where a corner lies beyond the frame's edge, of
+    // the part of the side beyond it.
+    auto [first, last] = insidePart(from, to, gray.size(), 0.0f);
+    first = std::max(first, kCornerClearance), last = std::min(last, 1.0f - kCornerClearance);
+    const float seen = (last - first) * length;
+    if (seen < kMinSeenShare * length * (1.0f - 2.0f * kCornerClearance) || seen < 3.0f)
+        return SideFit::Unseen;
+    const int profiles = std::clamp(static_cast<int>(seen / 1.5f), 4, kMaxProfilesPerSide);
     std::vector<EdgePoint> points;
     for (int i = 0; i < profiles; ++i) {
-        const float t = kCornerClearance + (1.0f - 2.0f * kCornerClearance) * i / (profiles - 1);
+        const float t = first + (last - first) * i / (profiles - 1);
         EdgePoint edge;
         if (findStep(gray, from + along * t, outward, reach, edge)) points.push_back(edge);
     }
-    if (static_cast<int>(points.size()) < profiles / 2 || !fitLine(points, line)) return false;
-    const auto outlier = [&](const EdgePoint& e) {
-        return distanceToLine(line, e.position) > kOutlierDistance;
+    return fitRobustLine(points, std::max<size_t>(4, profiles / 3), line) ? SideFit::Measured
+                                                                          : SideFit::Unclear;
+}
+
+// A side that lies along the frame's edge with too little paper left beyond it to measure its
+// step reaches at least to that edge (the outer side of the frame's last pixels): the edge is
+// taken for it.
+bool frameEdgeAlong(cv::Point2f from, cv::Point2f to, cv::Size size, Line& line) {
+    const float right = size.width - 0.5f, bottom = size.height - 0.5f;
+    const struct {
+        float from, to, edge;
+        Line line;
+    } edges[] = {
+        {from.x, to.x, -0.5f, {{-0.5f, 0.0f}, {0.0f, 1.0f}}},
+        {from.y, to.y, -0.5f, {{0.0f, -0.5f}, {1.0f, 0.0f}}},
+        {from.x, to.x, right, {{right, 0.0f}, {0.0f, 1.0f}}},
+        {from.y, to.y, bottom, {{0.0f, bottom}, {1.0f, 0.0f}}},
     };
-    points.erase(std::remove_if(points.begin(), points.end(), outlier), points.end());
-    return static_cast<int>(points.size()) >= profiles / 2 && fitLine(points, line);
+    for (const auto& e : edges) {
+        if (std::abs(e.from - e.edge) <= kFrameEdgeReach &&
+            std::abs(e.to - e.edge) <= kFrameEdgeReach) {
+            line = e.line;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool intersect(const Line& a, const Line& b, cv::Point2f& crossing) {
@@ -124,7 +198,13 @@ bool intersect(const Line& a, const Line& b, cv::Point2f& crossing) {
 bool refineQuadEdges(const cv::Mat& gray, float reach, Quad& quad) {
     Line sides[4];
     for (int k = 0; k < 4; ++k) {
-        if (!fitSide(gray, quad[k], quad[(k + 1) % 4], reach, sides[k])) return false;
+        const cv::Point2f from = quad[k], to = quad[(k + 1) % 4];
+        const SideFit fit = fitSide(gray, from, to, reach, sides[k]);
+        if (fit == SideFit::Unclear) return false;
+        // A side too little of which is inside the frame to be measured lies along the frame's
+        // edge or stays where it was guessed.
+        if (fit == SideFit::Unseen && !frameEdgeAlong(from, to, gray.size(), sides[k]))
+            sides[k] = {from, (to - from) / static_cast<float>(cv::norm(to - from))};
     }
     Quad refined;
     for (int k = 0; k < 4; ++k) {
