@@ -141,7 +141,8 @@ Row runCase(const QualityCase& quality, const Options& options, const Wallpapers
             const std::vector<TrueMarker>& truth = tags ? scene.tagTruth : ours;
             const std::vector<Found> found =
                 timedFind(detectors[d], tags ? scene.tagFrame : scene.frame, row.tallies[d]);
-            const FrameScore score = scoreFrame(truth, found, detectors[d].order, row.tallies[d]);
+            const FrameScore score = scoreFrame(truth, found, detectors[d].order, row.tallies[d],
+                                                quality.cornerErrorMinSide);
             if (dump) writeFindings(findingsFile, stem, detectors[d], truth, found, score);
         }
     }
@@ -208,8 +209,9 @@ void printLegend(const std::vector<BenchDetector>& detectors) {
         "wrong: detections matching no true marker with their id; on \"%s\" (the markers\n"
         "  column counts frames there) every id reported is false.\n"
         "c50, c95: median and 95th percentile corner error, px of the 640-wide frame, markers of\n"
-        "  side >= %.0f px; the robust mode's corners in its printed order, the others' in their\n"
-        "  best cyclic order.\n"
+        "  side >= %.0f px (every marker of \"320x240\"); the robust mode's corners in its "
+        "printed\n"
+        "  order, the others' in their best cyclic order.\n"
         "ms: per frame, from the source frame (scaling and grey conversion included) to the ids.\n",
         kNoMarkers, kCornerErrorMinSide);
     for (const BenchDetector& d : detectors)

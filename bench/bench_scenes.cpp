@@ -55,6 +55,7 @@ void addDeskCases(std::vector<QualityCase>& cases) {
         r.size = {320, 240};
         r.side = scaledFrom640({20.0, 28.0}, r.size);
     });
+    cases.back().cornerErrorMinSide = 0.0;  // the corners of small markers from a coarse source
     // One set of scenes, read both ways.
     add("mirrored", [](SceneRanges& r) { r.side = {28.0, 56.0}; });
     cases.back().mirrored = true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "camera_model.h"
+#include "detection_scoring.h"
 #include "marker_scene.h"
 #include "wallpapers.h"
 
@@ -21,6 +22,8 @@ struct QualityCase {
     // printed ones), and whether our detectors are told to flip them back
     // (DetectionOptions::mirror); the tag twins are flipped either way.
     bool mirrored = false;
+    // Corner errors are measured on markers at least this large (640-wide pixels).
+    double cornerErrorMinSide = kCornerErrorMinSide;
     bool detectorsMirror = false;
 };
 

@@ -62,7 +62,7 @@ bool detects(const Found& found, const TrueMarker& truth) {
 }
 
 FrameScore scoreFrame(const std::vector<TrueMarker>& truth, const std::vector<Found>& found,
-                      CornerOrder order, Tally& tally) {
+                      CornerOrder order, Tally& tally, double cornerErrorMinSide) {
     FrameScore score{std::vector<bool>(truth.size(), false),
                      std::vector<bool>(found.size(), false)};
     for (size_t d = 0; d < found.size(); ++d) {
@@ -74,7 +74,7 @@ FrameScore scoreFrame(const std::vector<TrueMarker>& truth, const std::vector<Fo
             if (score.truthFound[t]) break;
             score.truthFound[t] = true;
             ++tally.found;
-            if (marker.side >= kCornerErrorMinSide) {
+            if (marker.side >= cornerErrorMinSide) {
                 for (double e : cornerErrors(marker, found[d].corners, order))
                     tally.cornerErrors.push_back(e);
             }

@@ -9,7 +9,8 @@
 // max(2 px, 10 % of the side) of that marker's true centre (centres are the means of the
 // corners, for the truth and every detector alike); one that matches no true marker is a
 // wrong id. Corner errors are kept for correct detections of markers whose side is at least
-// kCornerErrorMinSide, where corners can be told to a fraction of a pixel.
+// kCornerErrorMinSide, where corners can be told to a fraction of a pixel, unless a case says
+// otherwise.
 constexpr double kCornerErrorMinSide = 60.0;
 
 // Whether found is a correct detection of truth in that sense.
@@ -32,7 +33,8 @@ struct Tally {
 };
 
 FrameScore scoreFrame(const std::vector<TrueMarker>& truth, const std::vector<Found>& found,
-                      CornerOrder order, Tally& tally);
+                      CornerOrder order, Tally& tally,
+                      double cornerErrorMinSide = kCornerErrorMinSide);
 
 // The value below which share (0..1) of the values lie; NaN for none.
 double percentile(std::vector<double> values, double share);
