@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <opencv2/imgcodecs.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -166,10 +167,21 @@ Row runMarkerFree(const Options& options, std::vector<BenchDetector>& detectors)
         plan.videoFrames = 2;
         plan.videoDir += "-smoke";
     }
+    // When dumping, each frame where some detector reports an id, with what it reported.
+    const std::optional<std::string> dump = dumpDirFor(options, kNoMarkers);
+    std::ofstream findingsFile;
+    if (dump) findingsFile.open(*dump + "/findings.txt");
+    long index = 0;
     row.count = forEachMarkerFreeFrame(plan, [&](const cv::Mat& frame) {
-        for (size_t d = 0; d < detectors.size(); ++d)
-            scoreFrame({}, timedFind(detectors[d], frame, row.tallies[d]), detectors[d].order,
-                       row.tallies[d]);
+        char stem[32];
+        std::snprintf(stem, sizeof stem, "frame_%05ld", index++);
+        for (size_t d = 0; d < detectors.size(); ++d) {
+            const std::vector<Found> found = timedFind(detectors[d], frame, row.tallies[d]);
+            const FrameScore score = scoreFrame({}, found, detectors[d].order, row.tallies[d]);
+            if (!dump || found.empty()) continue;
+            cv::imwrite(*dump + "/" + stem + ".png", frame);
+            writeFindings(findingsFile, stem, detectors[d], {}, found, score);
+        }
     });
     return row;
 }

@@ -10,6 +10,9 @@ namespace {
 
 // Sample points around a cell's centre, in cells.
 constexpr float kSampleOffset = 0.2f;
+// A cell that the frame's edge cuts is measured by the points inside it, if this many of its
+// nine are.
+constexpr int kMinInsideSamples = 3;
 
 }  // namespace
 
@@ -36,7 +39,7 @@ void sampleCells(const cv::Mat& gray, const Quad& blackSquare, CellValues& cells
                     }
                 }
             }
-            cells[row][col] = count == 9 ? sum / 9.0f : kOutside;
+            cells[row][col] = count >= kMinInsideSamples ? sum / count : kOutside;
         }
     }
 }

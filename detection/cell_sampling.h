@@ -11,7 +11,7 @@
 constexpr int kSampledCells = kMarkerCells;
 
 // Grey value of every cell, [row][column] from the margin's top-left cell (the one outside
-// corner 0 of the square), NaN for cells whose centre lies outside the image.
+// corner 0 of the square), NaN for cells (nearly) outside the image.
 using CellValues = std::array<std::array<float, kSampledCells>, kSampledCells>;
 
 // Samples the cells of the marker whose black square has the given corners: each cell's value

@@ -28,9 +28,17 @@ constexpr float kUnsaturatedPaper = 235.0f;
 // The code's black cells may differ from the border's ink by this share of the difference:
 // blur lightens black cells that lie among white ones.
 constexpr float kMaxInkDifference = 0.35f;
-// Of the 24 border cells, at most this many may be unknown; of the margin's, at least this
-// many must be in the image; of the 25 code cells, at most this many unknown.
+// Of the 24 border cells, at most this many may be unknown, and of those at most this many
+// for a tone between ink and paper rather than for lying beyond the frame or under a highlight
+// or a shadow's edge: a square guessed a fraction of a cell too large or too small puts its
+// border ring across the ink's edge. Each of the border's four sides must show this many cells
+// of ink, so that no side of the square can be guessed a row of cells too far in or out where
+// the frame's edge hides the margin beyond it (the code's rows are valid words whichever rows
+// are read). Of the margin's cells, at least this many must be in the image; of the 25 code
+// cells, at most this many unknown.
 constexpr int kMaxUnknownBorderCells = 8;
+constexpr int kMaxBetweenToneBorderCells = 2;
+constexpr int kMinInkCellsPerBorderSide = 2;
 constexpr int kMinMarginCells = 12;
 constexpr int kMaxUnknownCodeCells = 6;
 
@@ -89,7 +97,8 @@ bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
     if (light->paper(centre, centre) - light->ink(centre, centre) < kMinContrast) return false;
     const Tones tones = normalised(cells, *light);
 
-    int marginCells = 0, unknownBorder = 0, unknownCode = 0, outside = 0;
+    int marginCells = 0, unknownBorder = 0, betweenToneBorder = 0, unknownCode = 0, outside = 0;
+    std::array<int, 4> inkPerSide{};  // top, right, bottom, left
     float clearance = 1.0f;
     reading.cells.create(kBitGridSize, kBitGridSize, CV_8UC1);
     std::vector<float> codeInk;
@@ -108,6 +117,12 @@ bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
             if (isBorderCell(row, col)) {
                 if (white == true) return false;
                 unknownBorder += !white;
+                betweenToneBorder += !white && !std::isnan(t);
+                if (white == false) {
+                    const int first = kMarginCells, last = kMarkerCells - 1 - kMarginCells;
+                    inkPerSide[0] += row == first, inkPerSide[1] += col == last;
+                    inkPerSide[2] += row == last, inkPerSide[3] += col == first;
+                }
                 continue;
             }
             unsigned char& code = reading.cells.at<uchar>(row - kCodeOrigin, col - kCodeOrigin);
@@ -117,7 +132,8 @@ bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
         }
     }
     if (marginCells < kMinMarginCells || unknownBorder > kMaxUnknownBorderCells ||
-        unknownCode > kMaxUnknownCodeCells)
+        betweenToneBorder > kMaxBetweenToneBorderCells || unknownCode > kMaxUnknownCodeCells ||
+        *std::min_element(inkPerSide.begin(), inkPerSide.end()) < kMinInkCellsPerBorderSide)
         return false;
     // The border and the code's black cells are printed with the same ink. Every valid code
     // has black cells.

@@ -116,12 +116,15 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
         const bool outerBoundary = hierarchy[i][3] < 0;
         if (!outerBoundary || static_cast<int>(contours[i].size()) < minPoints) continue;
         const bool compact = compactOutline(contours[i]);
-        // A region at the frame's edge is cut there: only the sides it shows count.
+        // A region at the frame's edge is cut there: only the sides it shows count, and where
+        // the square reaches the edge with no paper beyond, its outline runs on inside the
+        // square, which only the hull closes.
         const bool atFrameEdge = reachesFrameEdge(contours[i], dark.size());
         Quad quad;
         if (compact && !atFrameEdge && outlineQuadrilateral(contours[i], polygon)) {
             regions.push_back({clockwiseQuad(polygon)});
-        } else if ((compact && quadFromVisibleEdges(convexHull(contours[i]), dark.size(), quad)) ||
+        } else if (((compact || atFrameEdge) &&
+                    quadFromVisibleEdges(convexHull(contours[i]), dark.size(), quad)) ||
                    quadFromVisibleEdges(contours[i], dark.size(), quad)) {
             SquareGuesses& guesses = regions.emplace_back(SquareGuesses{quad});
             addBeyondFrameGuesses(quad, dark.size(), guesses);

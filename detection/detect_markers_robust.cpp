@@ -25,11 +25,6 @@ constexpr int kMinOutlinePoints = 32;
 // at most.
 constexpr float kEdgeReachCells = 0.5f;
 constexpr float kMinEdgeReach = 1.5f, kMaxEdgeReach = 4.0f;
-// Guesses of one square that read as different ids are told apart only when one has this many
-// more unclear cells; of those that read the same, the first in order whose clearance is this
-// near the clearest's wins (the square that ends at the frame's edge before one that goes on).
-constexpr int kUnclearCellsApart = 1;
-constexpr float kClearanceTolerance = 0.1f;
 
 // A reading with how sure it is (its unclear cells and its clearance), to choose between two
 // readings of one marker, and its place in the order the outlines were found.
@@ -81,33 +76,27 @@ bool readMarker(const cv::Mat& gray, float sourceScale, StageTimer& timer, Attem
     return true;
 }
 
-// The reading of a dark region, from its guesses, tried in order: of those read with the fewest
-// unclear cells, the first whose cells are about as clear as the clearest's. None when guesses
-// read nearly as surely name different ids: the square is not told well enough.
+// The reading of a dark region from its guesses, tried in order. They go from a square that ends
+// at the frame's edge to ones that go on further and further beyond it: the first that reads is
+// the smallest square the marker can be, and guesses farther out only stretch its cells over
+// rows that lie beyond the frame, which can read as another valid code. So the first guess that
+// reads is kept, unless the next ones, while they read the same id, leave fewer cells unclear.
 std::optional<Attempt> readRegion(const cv::Mat& gray, cv::Size frameSize,
                                   const SquareGuesses& guesses, StageTimer& timer,
                                   std::vector<Attempt>& attempts) {
     const float sourceScale = static_cast<float>(gray.cols) / frameSize.width;
-    std::vector<Attempt> read;
+    std::optional<Attempt> kept;
     for (const Quad& guess : guesses) {
         Attempt attempt;
         for (int k = 0; k < 4; ++k)
             attempt.square[k] = frameToSource(guess[k], gray.size(), frameSize);
-        if (readMarker(gray, sourceScale, timer, attempt)) read.push_back(attempt);
+        const bool read = readMarker(gray, sourceScale, timer, attempt);
         if (timer.wantsImages()) attempts.push_back(attempt);
+        if (kept && (!read || attempt.reading.marker.id != kept->reading.marker.id)) break;
+        if (read && (!kept || attempt.reading.unclearCells < kept->reading.unclearCells))
+            kept = attempt;
     }
-    if (read.empty()) return std::nullopt;
-    const auto unclear = [](const Attempt& a) { return a.reading.unclearCells; };
-    const Attempt& surest = *std::min_element(
-        read.begin(), read.end(), [&](auto& a, auto& b) { return a.reading.surerThan(b.reading); });
-    for (const Attempt& a : read)
-        if (a.reading.marker.id != surest.reading.marker.id &&
-            unclear(a) <= unclear(surest) + kUnclearCellsApart)
-            return std::nullopt;
-    return *std::find_if(read.begin(), read.end(), [&](const Attempt& a) {
-        return unclear(a) == unclear(surest) &&
-               a.reading.clearance >= surest.reading.clearance - kClearanceTolerance;
-    });
+    return kept;
 }
 
 // One reading per marker: of two readings whose centres lie within half a side of each other,

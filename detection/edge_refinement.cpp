@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,7 @@ constexpr float kFrameEdgeReach = 2.0f;
 struct EdgePoint {
     cv::Point2f position;
     float weight;
+    float light;  // the grey of the light side
 };
 
 // A line as a point on it and a unit direction.
@@ -38,7 +40,11 @@ struct Line {
 // points from the dark side to the light side: around the steepest rise, the place where the
 // profile crosses halfway between the darkest grey before it and the brightest after it. (The
 // steepest rise alone would say little more than which pair of pixels the edge lies between.)
-bool findStep(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, float reach, EdgePoint& edge) {
+// A profile that the frame's edge cuts off may not reach the light side's grey: it takes the
+// paper's, when known (NaN when not: such a profile is then no measure), and where it never
+// comes halfway to it, the edge lies at the frame's boundary.
+bool findStep(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, float reach, float paper,
+              EdgePoint& edge) {
     const float step = std::max(kProfileStep, 2.0f * reach / (kMaxProfileSamples - 1));
     const int samples = std::min(kMaxProfileSamples, static_cast<int>(2.0f * reach / step) + 1);
     float profile[kMaxProfileSamples];
@@ -47,7 +53,8 @@ bool findStep(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, float reach, Ed
     while (count < samples && sampleBilinear(gray, p.x + n.x * (-reach + count * step),
                                              p.y + n.y * (-reach + count * step), profile[count]))
         ++count;
-    if (count < 4) return false;
+    const bool cut = count < samples;
+    if (count < 4 || (cut && std::isnan(paper))) return false;
     int best = 0;
     float bestRise = 0.0f;
     for (int i = 0; i + 1 < count; ++i) {
@@ -56,19 +63,25 @@ bool findStep(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, float reach, Ed
     }
     if (bestRise < kMinStepPerPixel * step) return false;
     const float dark = *std::min_element(profile, profile + best + 1);
-    const float light = *std::max_element(profile + best + 1, profile + count);
+    const float seen = *std::max_element(profile + best + 1, profile + count);
+    const float light = cut ? std::max(seen, paper) : seen;
     const float half = 0.5f * (dark + light);
     // The crossing nearest the steepest rise, within the run that rises through it.
     int below = best;
     while (below > 0 && profile[below] > half) --below;
     int above = best + 1;
     while (above + 1 < count && profile[above] < half) ++above;
-    if (profile[below] > half || profile[above] < half) return false;
+    if (profile[below] > half) return false;
+    if (profile[above] < half) {
+        if (!cut) return false;
+        edge = {p + n * (-reach + (count - 0.5f) * step), light - dark, light};
+        return true;
+    }
     int i = below;
     while (i + 1 < above && profile[i + 1] <= half) ++i;
     const float fraction = (half - profile[i]) / std::max(profile[i + 1] - profile[i], 1e-6f);
     const float u = -reach + (i + std::clamp(fraction, 0.0f, 1.0f)) * step;
-    edge = {p + n * u, light - dark};
+    edge = {p + n * u, light - dark, light};
     return true;
 }
 
@@ -136,7 +149,10 @@ bool fitRobustLine(std::vector<EdgePoint>& points, size_t needed, Line& line) {
 
 enum class SideFit { Measured, Unseen, Unclear };
 
-SideFit fitSide(const cv::Mat& gray, cv::Point2f from, cv::Point2f to, float reach, Line& line) {
+// The side's line from its profiles (paper as findStep takes it), and the points it was fitted
+// to.
+SideFit fitSide(const cv::Mat& gray, cv::Point2f from, cv::Point2f to, float reach, float paper,
+                Line& line, std::vector<EdgePoint>& points) {
     const cv::Point2f along = to - from;
     const float length = std::sqrt(along.dot(along));
     if (length < 1.0f) return SideFit::Unclear;
@@ -150,11 +166,11 @@ SideFit fitSide(const cv::Mat& gray, cv::Point2f from, cv::Point2f to, float rea
     if (seen < kMinSeenShare * length * (1.0f - 2.0f * kCornerClearance) || seen < 3.0f)
         return SideFit::Unseen;
     const int profiles = std::clamp(static_cast<int>(seen / 1.5f), 4, kMaxProfilesPerSide);
-    std::vector<EdgePoint> points;
+    points.clear();
     for (int i = 0; i < profiles; ++i) {
         const float t = first + (last - first) * i / (profiles - 1);
         EdgePoint edge;
-        if (findStep(gray, from + along * t, outward, reach, edge)) points.push_back(edge);
+        if (findStep(gray, from + along * t, outward, reach, paper, edge)) points.push_back(edge);
     }
     return fitRobustLine(points, std::max<size_t>(4, profiles / 3), line) ? SideFit::Measured
                                                                           : SideFit::Unclear;
@@ -193,17 +209,37 @@ bool intersect(const Line& a, const Line& b, cv::Point2f& crossing) {
     return true;
 }
 
+// The median grey of the paper that the sides' profiles show.
+float paperGrey(const std::vector<EdgePoint>& points) {
+    if (points.empty()) return std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> lights;
+    for (const EdgePoint& e : points) lights.push_back(e.light);
+    std::nth_element(lights.begin(), lights.begin() + lights.size() / 2, lights.end());
+    return lights[lights.size() / 2];
+}
+
 }  // namespace
 
 bool refineQuadEdges(const cv::Mat& gray, float reach, Quad& quad) {
     Line sides[4];
+    SideFit fits[4];
+    std::vector<EdgePoint> measured, points;
+    constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
+    for (int k = 0; k < 4; ++k) {
+        fits[k] = fitSide(gray, quad[k], quad[(k + 1) % 4], reach, kUnknown, sides[k], points);
+        measured.insert(measured.end(), points.begin(), points.end());
+    }
+    // Sides that the frame's edge cuts through their paper are measured again with the paper's
+    // grey that the others show.
+    const float paper = paperGrey(measured);
     for (int k = 0; k < 4; ++k) {
         const cv::Point2f from = quad[k], to = quad[(k + 1) % 4];
-        const SideFit fit = fitSide(gray, from, to, reach, sides[k]);
-        if (fit == SideFit::Unclear) return false;
+        if (fits[k] == SideFit::Unclear && !std::isnan(paper))
+            fits[k] = fitSide(gray, from, to, reach, paper, sides[k], points);
+        if (fits[k] == SideFit::Unclear) return false;
         // A side too little of which is inside the frame to be measured lies along the frame's
         // edge or stays where it was guessed.
-        if (fit == SideFit::Unseen && !frameEdgeAlong(from, to, gray.size(), sides[k]))
+        if (fits[k] == SideFit::Unseen && !frameEdgeAlong(from, to, gray.size(), sides[k]))
             sides[k] = {from, (to - from) / static_cast<float>(cv::norm(to - from))};
     }
     Quad refined;

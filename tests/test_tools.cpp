@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bit_grid.h"
 #include "camera_model.h"
 #include "support/printed_scenes.h"
 #include "support/test_video.h"
@@ -261,6 +262,47 @@ TEST(ArscanOnImages, NumbersImagesAsFramesInArgumentOrder) {
     }
     EXPECT_EQ(scan.out.substr(scan.out.rfind('{')),
               "{\"frame\":2,\"source\":\"" + inputs[2] + "\",\"markers\":[]}\n");
+}
+
+// A mirrored source (a selfie camera, a flipped video) shows each marker as another valid code,
+// which nothing in the image can tell from a real one: without --mirror that code is reported,
+// with it the printed id, where the marker lies in the frame flipped back; in either mode.
+TEST(ArscanOnImages, MirrorFlipsEachFrameBeforeItIsRead) {
+    const TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(writeMarkerOnPage(433, 300, {400, 300}, dir.file("page.png")));
+    cv::Mat mirrored;
+    cv::flip(cv::imread(dir.file("page.png")), mirrored, 1);
+    ASSERT_TRUE(cv::imwrite(dir.file("mirrored.png"), mirrored));
+    // Left to right is top to bottom and a half turn: the code's rows in reverse order, each
+    // still a valid row.
+    cv::Mat shownCode;
+    cv::flip(bitGridForIdentifier(433), shownCode, 0);
+    ASSERT_EQ(bitGridDistance(shownCode), 0) << "a mirrored code is a valid code";
+    const int shownId = bitGridIdentifier(shownCode);
+    const struct {
+        std::vector<std::string> options;
+        int id;
+    } cases[] = {
+        {{"--robust"}, shownId},
+        {{"--robust", "--mirror"}, 433},
+        {{"--mirror"}, 433},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(dir.file("mirrored.png"));
+        const ToolResult scan = runTool(kArscan, arguments);
+        ASSERT_EQ(scan.status, 0) << scan.err;
+        const auto frame = nlohmann::json::parse(scan.out);
+        ASSERT_EQ(frame["markers"].size(), 1u) << scan.out;
+        EXPECT_EQ(frame["markers"][0]["id"], c.id);
+        const cv::Point2d centre(frame["markers"][0]["center"][0],
+                                 frame["markers"][0]["center"][1]);
+        // The page's 1280 by 720 pixels scaled to 640 wide, pixel centres at whole numbers.
+        const cv::Point2d where =
+            c.id == 433 ? cv::Point2d(199.75, 149.75) : cv::Point2d(439.25, 149.75);
+        EXPECT_LE(cv::norm(centre - where), 1.0) << scan.out;
+    }
 }
 
 // An input that cannot be read is reported and skipped; the rest are scanned, and the status
