@@ -9,8 +9,11 @@
 
 namespace {
 
-// How far the outline may stray from its polygon, as a fraction of the outline's length.
+// How far the outline may stray from its polygon, as a fraction of the outline's length; for a
+// thin outline (a square seen nearly edge-on) at most this share of its area over its length,
+// about half its width, so that its short sides are not cut off as bumps of the long ones.
 constexpr double kApproximationAccuracy = 0.05;
+constexpr double kThinAccuracy = 1.5;
 constexpr double kHullAccuracyFactor = 1.5;
 // Leaves room for the specks and blurred corners that the hull fallback below deals with.
 constexpr double kMaxOutlinePerBoxSide = 2.3;
@@ -56,7 +59,9 @@ bool compactOutline(const std::vector<cv::Point>& outline) {
 // The polygon of an outline, or, where a speck touching the square or a corner rounded by blur
 // gives it an extra vertex, the polygon of its convex hull at a coarser accuracy.
 bool outlineQuadrilateral(const std::vector<cv::Point>& outline, std::vector<cv::Point>& polygon) {
-    const double epsilon = kApproximationAccuracy * static_cast<double>(outline.size());
+    const double areaPerLength = cv::contourArea(outline) / cv::arcLength(outline, true);
+    const double epsilon = std::min(kApproximationAccuracy * static_cast<double>(outline.size()),
+                                    kThinAccuracy * areaPerLength);
     if (!approximatesQuadrilateral(outline, epsilon, polygon)) {
         std::vector<cv::Point> hull;
         cv::convexHull(outline, hull);
