@@ -53,9 +53,8 @@ struct Attempt {
 // gray has sourceScale pixels per pixel of the searched frame.
 bool readMarker(const cv::Mat& gray, float sourceScale, StageTimer& timer, Attempt& attempt) {
     Quad& square = attempt.square;
-    const float cell = meanSideLength(square) / 7.0f;
-    const float reach = std::clamp(kEdgeReachCells * cell, kMinEdgeReach * sourceScale,
-                                   kMaxEdgeReach * sourceScale);
+    const EdgeReach reach{kEdgeReachCells, kMinEdgeReach * sourceScale,
+                          kMaxEdgeReach * sourceScale};
     const bool refined =
         refineQuadEdges(gray, reach, square) && refineQuadEdges(gray, reach, square);
     timer.lap("refine");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bilinear_sample.h"
+#include "marker_layout.h"
 
 namespace {
 
@@ -200,6 +201,17 @@ bool frameEdgeAlong(cv::Point2f from, cv::Point2f to, cv::Size size, Line& line)
     return false;
 }
 
+// The reach for the side from `from` to `to`, whose opposite side runs from far to farther:
+// the square is as deep across the side as those two corners lie from its line, on average.
+float sideReach(const EdgeReach& reach, cv::Point2f from, cv::Point2f to, cv::Point2f far,
+                cv::Point2f farther) {
+    const float length = static_cast<float>(cv::norm(to - from));
+    if (length < 1e-3f) return reach.minPixels;
+    const Line side{from, (to - from) / length};
+    const float depth = 0.5f * (distanceToLine(side, far) + distanceToLine(side, farther));
+    return std::clamp(reach.cells * depth / kSquareCells, reach.minPixels, reach.maxPixels);
+}
+
 bool intersect(const Line& a, const Line& b, cv::Point2f& crossing) {
     const float denominator = a.direction.x * b.direction.y - a.direction.y * b.direction.x;
     if (std::abs(denominator) < 1e-3f) return false;
@@ -220,13 +232,16 @@ float paperGrey(const std::vector<EdgePoint>& points) {
 
 }  // namespace
 
-bool refineQuadEdges(const cv::Mat& gray, float reach, Quad& quad) {
+bool refineQuadEdges(const cv::Mat& gray, const EdgeReach& reach, Quad& quad) {
     Line sides[4];
     SideFit fits[4];
     std::vector<EdgePoint> measured, points;
     constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
+    float reachOf[4];
     for (int k = 0; k < 4; ++k) {
-        fits[k] = fitSide(gray, quad[k], quad[(k + 1) % 4], reach, kUnknown, sides[k], points);
+        reachOf[k] =
+            sideReach(reach, quad[k], quad[(k + 1) % 4], quad[(k + 2) % 4], quad[(k + 3) % 4]);
+        fits[k] = fitSide(gray, quad[k], quad[(k + 1) % 4], reachOf[k], kUnknown, sides[k], points);
         measured.insert(measured.end(), points.begin(), points.end());
     }
     // Sides that the frame's edge cuts through their paper are measured again with the paper's
@@ -235,7 +250,7 @@ bool refineQuadEdges(const cv::Mat& gray, float reach, Quad& quad) {
     for (int k = 0; k < 4; ++k) {
         const cv::Point2f from = quad[k], to = quad[(k + 1) % 4];
         if (fits[k] == SideFit::Unclear && !std::isnan(paper))
-            fits[k] = fitSide(gray, from, to, reach, paper, sides[k], points);
+            fits[k] = fitSide(gray, from, to, reachOf[k], paper, sides[k], points);
         if (fits[k] == SideFit::Unclear) return false;
         // A side too little of which is inside the frame to be measured lies along the frame's
         // edge or stays where it was guessed.
