@@ -102,6 +102,7 @@ bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
     float clearance = 1.0f;
     reading.cells.create(kBitGridSize, kBitGridSize, CV_8UC1);
     std::vector<float> codeInk;
+    int codePaper = 0;
     for (int row = 0; row < kSampledCells; ++row) {
         for (int col = 0; col < kSampledCells; ++col) {
             const float t = tones[row][col];
@@ -129,6 +130,7 @@ bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
             code = white ? *white : kUnknownCell;
             unknownCode += !white;
             if (white == false) codeInk.push_back(t);
+            codePaper += white == true;
         }
     }
     if (marginCells < kMinMarginCells || unknownBorder > kMaxUnknownBorderCells ||
@@ -136,8 +138,10 @@ bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
         *std::min_element(inkPerSide.begin(), inkPerSide.end()) < kMinInkCellsPerBorderSide)
         return false;
     // The border and the code's black cells are printed with the same ink. Every valid code
-    // has black cells.
-    if (codeInk.empty() || std::abs(median(codeInk)) > kMaxInkDifference) return false;
+    // has black cells, and white ones: a dark patch whose few light cells are all unclear
+    // is no code.
+    if (codeInk.empty() || codePaper == 0 || std::abs(median(codeInk)) > kMaxInkDifference)
+        return false;
     reading.clearance = clearance;
     reading.outsideCells = outside;
     reading.unclearCells = unknownBorder + unknownCode - outside;
