@@ -25,6 +25,10 @@ constexpr int kMinOutlinePoints = 32;
 // at most.
 constexpr float kEdgeReachCells = 0.5f;
 constexpr float kMinEdgeReach = 1.5f, kMaxEdgeReach = 4.0f;
+// The corners of a marker read are refined until they move less than this (pixels of the
+// searched frame), at most this many more times.
+constexpr float kSettledCorner = 0.01f;
+constexpr int kMaxSettlingPasses = 8;
 
 // A reading with how sure it is (its unclear cells and its clearance), to choose between two
 // readings of one marker, and its place in the order the outlines were found.
@@ -65,6 +69,8 @@ bool readMarker(const cv::Mat& gray, float sourceScale, StageTimer& timer, Attem
     const bool verified = readVerifiedCode(*attempt.cells, code);
     timer.lap("code");
     if (!verified) return false;
+    settleQuadEdges(gray, reach, kSettledCorner * sourceScale, kMaxSettlingPasses, square);
+    timer.lap("refine");
     Reading& reading = attempt.reading;
     const bool oriented = orientMarker(code.cells, square, reading.marker);
     timer.lap("orientation");

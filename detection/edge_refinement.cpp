@@ -264,3 +264,16 @@ bool refineQuadEdges(const cv::Mat& gray, const EdgeReach& reach, Quad& quad) {
     quad = refined;
     return true;
 }
+
+void settleQuadEdges(const cv::Mat& gray, const EdgeReach& reach, float settled, int maxPasses,
+                     Quad& quad) {
+    for (int pass = 0; pass < maxPasses; ++pass) {
+        Quad next = quad;
+        if (!refineQuadEdges(gray, reach, next)) return;
+        float moved = 0.0f;
+        for (int k = 0; k < 4; ++k)
+            moved = std::max(moved, static_cast<float>(cv::norm(next[k] - quad[k])));
+        quad = next;
+        if (moved <= settled) return;
+    }
+}

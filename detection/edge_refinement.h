@@ -24,3 +24,10 @@ struct EdgeReach {
 // which is inside the frame stays where it was guessed. False when a side in the frame shows
 // no clear straight edge, in which case quad is left as it was.
 bool refineQuadEdges(const cv::Mat& gray, const EdgeReach& reach, Quad& quad);
+
+// Refines quad again and again, each pass from the sides the last one found, until no corner
+// moves by more than settled pixels or after maxPasses. A profile finds a soft edge only part
+// of the way from where it is centred, so that one pass leaves the sides between the rough
+// outline and the true edges. A pass that fails leaves quad as the one before made it.
+void settleQuadEdges(const cv::Mat& gray, const EdgeReach& reach, float settled, int maxPasses,
+                     Quad& quad);
