@@ -11,8 +11,12 @@
 
 namespace {
 
-// Ink and paper must differ by at least this many grey levels at the marker's centre.
+// Ink and paper must differ by at least this many grey levels at the marker's centre, and where
+// part of the square lies beyond the frame, by at least this share of the paper's grey: a
+// square seen only in part is guessed in more ways (how far it goes on), and a dim patch of a
+// photo cut into cells then reads as a code far more often than a clear print.
 constexpr float kMinContrast = 12.0f;
+constexpr float kMinPartlySeenContrast = 0.5f;
 // A border or code cell is read when it lies at least this share of the ink-paper difference
 // from the cut; margin cells only need to be on the paper side, since blur from whatever lies
 // beyond the paper reaches them.
@@ -28,6 +32,10 @@ constexpr float kUnsaturatedPaper = 235.0f;
 // The code's black cells may differ from the border's ink by this share of the difference:
 // blur lightens black cells that lie among white ones.
 constexpr float kMaxInkDifference = 0.35f;
+// The code's lightest white cell must lie at least this share of the way from the ink to the
+// paper: every valid code has white cells, and those that touch another white cell keep most
+// of their tone under blur, while a dark patch cut into cells shows only faint light ones.
+constexpr float kMinLightestCodeTone = 0.7f;
 // Of the 24 border cells, at most this many may be unknown, and of those at most this many
 // for a tone between ink and paper rather than for lying beyond the frame or under a highlight
 // or a shadow's edge: a square guessed a fraction of a cell too large or too small puts its
@@ -102,7 +110,7 @@ bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
     float clearance = 1.0f;
     reading.cells.create(kBitGridSize, kBitGridSize, CV_8UC1);
     std::vector<float> codeInk;
-    int codePaper = 0;
+    float lightestCode = -std::numeric_limits<float>::infinity();
     for (int row = 0; row < kSampledCells; ++row) {
         for (int col = 0; col < kSampledCells; ++col) {
             const float t = tones[row][col];
@@ -130,7 +138,7 @@ bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
             code = white ? *white : kUnknownCell;
             unknownCode += !white;
             if (white == false) codeInk.push_back(t);
-            codePaper += white == true;
+            if (white == true) lightestCode = std::max(lightestCode, t);
         }
     }
     if (marginCells < kMinMarginCells || unknownBorder > kMaxUnknownBorderCells ||
@@ -138,9 +146,12 @@ bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
         *std::min_element(inkPerSide.begin(), inkPerSide.end()) < kMinInkCellsPerBorderSide)
         return false;
     // The border and the code's black cells are printed with the same ink. Every valid code
-    // has black cells, and white ones: a dark patch whose few light cells are all unclear
-    // is no code.
-    if (codeInk.empty() || codePaper == 0 || std::abs(median(codeInk)) > kMaxInkDifference)
+    // has black cells, and white ones.
+    if (codeInk.empty() || lightestCode < kMinLightestCodeTone ||
+        std::abs(median(codeInk)) > kMaxInkDifference)
+        return false;
+    const float paper = light->paper(centre, centre);
+    if (outside > 0 && paper - light->ink(centre, centre) < kMinPartlySeenContrast * paper)
         return false;
     reading.clearance = clearance;
     reading.outsideCells = outside;

@@ -118,3 +118,25 @@ TEST(FrameEdgeDetection, ReadsMarkersCutByTheFramesEdgeAndNeverMisreadsThem) {
         EXPECT_LE(cv::norm(found[0].center() - c.centre), 0.05 * 84.0);
     }
 }
+
+// A square seen only in part can be guessed in more ways, so it must be printed clearly: under
+// a veil of light that leaves ink and paper close (a dim patch of a photograph looks like that),
+// the whole marker is read and the one that the frame's edge cuts is refused.
+TEST(FrameEdgeDetection, ReadsAWashedOutMarkerOnlyWhenItIsWhollyInTheFrame) {
+    const struct {
+        const char* what;
+        cv::Point2f centre;
+        bool read;
+    } cases[] = {{"whole", {120.0f, 180.3f}, true}, {"a corner outside", {40.0f, 180.3f}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MarkerQuad truth = borderCorners(c.centre, 84.0f, 45.0f);
+        cv::Mat washedOut;
+        photographed(600, truth, 7).convertTo(washedOut, -1, 0.15, 40.0);
+        const std::vector<OrientedMarker> found = detect(washedOut);
+        ASSERT_EQ(found.size(), c.read ? 1u : 0u);
+        if (c.read) {
+            EXPECT_EQ(found[0].id, 600);
+        }
+    }
+}
