@@ -24,6 +24,8 @@ constexpr float kMinSidePixels = 3.0f;
 // of its depth.
 constexpr int kBeyondFrameSteps = 12;
 constexpr float kBeyondFrameStep = 0.02f;
+// Bridges up to twice this many pixels wide are broken between a square and what it joins.
+constexpr int kMaxBridgePixels = 2;
 
 float sideLength(const std::vector<cv::Point>& polygon, int k) {
     const cv::Point d = polygon[(k + 1) % 4] - polygon[k];
@@ -105,6 +107,44 @@ void addBeyondFrameGuesses(const Quad& square, cv::Size frame, SquareGuesses& gu
     }
 }
 
+// The square grown outwards by `by` pixels on every side: each corner moves along the bisector
+// of its angle, by/sin(angle/2), which is exact for any convex quadrilateral.
+Quad grownBy(const Quad& quad, float by) {
+    Quad grown;
+    for (int k = 0; k < 4; ++k) {
+        const cv::Point2f toPrevious = quad[(k + 3) % 4] - quad[k],
+                          toNext = quad[(k + 1) % 4] - quad[k];
+        const cv::Point2f a = toPrevious / static_cast<float>(cv::norm(toPrevious));
+        const cv::Point2f b = toNext / static_cast<float>(cv::norm(toNext));
+        const cv::Point2f inward = a + b;
+        const float halfSine = static_cast<float>(cv::norm(a - b)) / 2.0f;
+        grown[k] = quad[k] - inward / static_cast<float>(cv::norm(inward)) * (by / halfSine);
+    }
+    return grown;
+}
+
+// A marker's square whose paper margin is dim where it meets something dark of the same grey
+// (a stripe of the background, under light that falls off) joins it through a thin bridge of
+// pixels, and the region is no quadrilateral. Eroding the regions that were none breaks such
+// bridges: squares that then stand alone are guessed, grown back by what the erosion took.
+void addSquaresJoinedThinly(const cv::Mat& unsquare, int minPoints,
+                            std::vector<SquareGuesses>& regions) {
+    cv::Mat eroded = unsquare;
+    std::vector<std::vector<cv::Point>> contours;
+    std::vector<cv::Point> polygon;
+    for (int pixels = 1; pixels <= kMaxBridgePixels; ++pixels) {
+        cv::erode(eroded, eroded, cv::Mat());
+        cv::findContours(eroded, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+        for (const std::vector<cv::Point>& outline : contours) {
+            if (static_cast<int>(outline.size()) < minPoints || !compactOutline(outline) ||
+                reachesFrameEdge(outline, unsquare.size()) ||
+                !outlineQuadrilateral(outline, polygon))
+                continue;
+            regions.push_back({grownBy(clockwiseQuad(polygon), static_cast<float>(pixels))});
+        }
+    }
+}
+
 }  // namespace
 
 void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses>& regions) {
@@ -117,6 +157,7 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
     cv::rectangle(inside, cv::Rect(cv::Point(0, 0), dark.size()), cv::Scalar(0));
     cv::findContours(inside, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
     std::vector<cv::Point> polygon;
+    cv::Mat unsquare = cv::Mat::zeros(dark.size(), CV_8UC1);
     for (size_t i = 0; i < contours.size(); ++i) {
         const bool outerBoundary = hierarchy[i][3] < 0;
         if (!outerBoundary || static_cast<int>(contours[i].size()) < minPoints) continue;
@@ -128,11 +169,15 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
         Quad quad;
         if (compact && !atFrameEdge && outlineQuadrilateral(contours[i], polygon)) {
             regions.push_back({clockwiseQuad(polygon)});
-        } else if (((compact || atFrameEdge) &&
-                    quadFromVisibleEdges(convexHull(contours[i]), dark.size(), quad)) ||
-                   quadFromVisibleEdges(contours[i], dark.size(), quad)) {
+            continue;
+        }
+        cv::drawContours(unsquare, contours, static_cast<int>(i), cv::Scalar(255), cv::FILLED);
+        if (((compact || atFrameEdge) &&
+             quadFromVisibleEdges(convexHull(contours[i]), dark.size(), quad)) ||
+            quadFromVisibleEdges(contours[i], dark.size(), quad)) {
             SquareGuesses& guesses = regions.emplace_back(SquareGuesses{quad});
             addBeyondFrameGuesses(quad, dark.size(), guesses);
         }
     }
+    addSquaresJoinedThinly(inside & unsquare, minPoints, regions);
 }

@@ -218,6 +218,20 @@ TEST(RobustDetection, RefusesWhatIsNotAPrintedMarker) {
     }
 }
 
+// A dark stripe of the background that reaches the marker joins its black square through
+// whatever dark crosses the paper margin: read all the same while that bridge is thin.
+TEST(RobustDetection, ReadsMarkersJoinedToSomethingDarkAcrossTheirMargin) {
+    const MarkerQuad border = borderCorners({320.4f, 180.3f}, 98, 0);
+    for (int bridge : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "a bridge " << bridge << " px wide");
+        cv::Mat frame = texturedBackground(5);
+        pasteOnBorder(frame, printedMarker(433), border);
+        cv::rectangle(frame, cv::Rect(120, 150, 130, 60), cv::Scalar(35), cv::FILLED);
+        cv::rectangle(frame, cv::Rect(245, 170, 30, bridge), cv::Scalar(35), cv::FILLED);
+        expectOnly(detect(photograph(frame)), 433, border, 0.3);
+    }
+}
+
 // Corners run from the printed top-left clockwise, whichever way the marker is turned; a
 // mirror image reads as the code it shows, its corners still clockwise in the image.
 TEST(RobustDetection, OrdersCornersFromThePrintedTopLeftUnderEveryTurnAndMirror) {
