@@ -28,6 +28,9 @@ constexpr float kMinClearance = 0.15f;
 constexpr float kBeyondPaper = 0.6f;
 constexpr float kBeyondInk = 0.6f;
 constexpr float kSaturated = 250.0f;
+// Cells saturated, or this much brighter than the paper (1 is the paper), are lit by a
+// highlight, and so may be those around them: all are unknown.
+constexpr float kHighlightTone = 2.0f;
 constexpr float kUnsaturatedPaper = 235.0f;
 // The code's black cells may differ from the border's ink by this share of the difference:
 // blur lightens black cells that lie among white ones.
@@ -56,6 +59,7 @@ using Tones = std::array<std::array<float, kSampledCells>, kSampledCells>;
 // where nothing can be told from it: outside the image, across a shadow's edge, saturated.
 Tones normalised(const CellValues& cells, const MarkerLight& light) {
     Tones tones;
+    std::array<std::array<bool, kSampledCells>, kSampledCells> lit{};
     for (int row = 0; row < kSampledCells; ++row) {
         for (int col = 0; col < kSampledCells; ++col) {
             const float ink = light.ink(row, col), paper = light.paper(row, col);
@@ -63,9 +67,21 @@ Tones normalised(const CellValues& cells, const MarkerLight& light) {
             tones[row][col] = saturated || light.acrossShadowEdge(row, col)
                                   ? std::numeric_limits<float>::quiet_NaN()
                                   : (cells[row][col] - ink) / (paper - ink);
+            lit[row][col] = saturated || tones[row][col] > kHighlightTone;
         }
     }
-    return tones;
+    // A highlight is brightest at its centre and falls off around it: where a cell shows more
+    // light than the paper, its neighbours' ink may be lit into paper's tone too.
+    Tones halo = tones;
+    for (int row = 0; row < kSampledCells; ++row) {
+        for (int col = 0; col < kSampledCells; ++col) {
+            if (!lit[row][col]) continue;
+            for (int r = std::max(row - 1, 0); r <= std::min(row + 1, kSampledCells - 1); ++r)
+                for (int c = std::max(col - 1, 0); c <= std::min(col + 1, kSampledCells - 1); ++c)
+                    halo[r][c] = std::numeric_limits<float>::quiet_NaN();
+        }
+    }
+    return halo;
 }
 
 // Blur lets a cell take on tone from its neighbours, so that a lone white cell among black

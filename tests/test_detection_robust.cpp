@@ -280,23 +280,26 @@ TEST(RobustDetection, FlagsCodesThatReadInMoreThanOneOrientation) {
     }
 }
 
-// A code cell that cannot be read (here saturated, as under a highlight, where black would
-// read as white) is unknown, not a wrong bit: the marker is still named, with the count of unknown
-// cells, while every row has few enough of them and the whole code few enough; past that it is
-// refused, and it is never named wrongly. Cells are covered one by one, in orders that fill rows
-// slowly and quickly.
+// A code cell that cannot be read is unknown, not a wrong bit: the marker is still named, with
+// the count of unknown cells, while every row has few enough of them (two) and the whole code
+// few enough (six); past that it is refused, and it is never named wrongly. Here cells are
+// covered in white as a highlight saturates them, which also leaves the cells around each
+// unknown, where the highlight's edge may have lit ink into paper's tone.
 TEST(RobustDetection, NamesMarkersWithUnknownCellsUntilTooFewAreKnown) {
     const MarkerQuad border = borderCorners({320.4f, 180.3f}, 120, 10);
     const int id = 433;
     const int cell = printedMarker(id).cols / kMarkerImageCells;
+    constexpr int kRefused = -1;
     const struct {
         std::vector<cv::Point> cells;  // (row, column) of the code, in the order covered
-        size_t namedUpTo;              // covered cells, at most, with which it is still named
+        std::vector<int> erased;       // the unknown code cells after each, or kRefused
     } orders[] = {
-        // Spread over the rows: named while the whole code has few enough unknown cells.
-        {{{0, 0}, {1, 2}, {2, 4}, {3, 1}, {4, 3}, {0, 3}, {1, 0}, {2, 2}, {3, 4}, {4, 1}}, 6},
-        // Along one row: named while the row has few enough.
-        {{{2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}}, 2},
+        // A corner of the code and the 2 by 2 cells there; then the opposite corner's as well.
+        {{{0, 0}, {4, 4}}, {4, kRefused}},
+        // The middle of the first column: two unknown cells in each of three rows; then three.
+        {{{2, 0}, {2, 1}}, {6, kRefused}},
+        // The middle of the top row: three unknown cells in each of two rows.
+        {{{0, 2}}, {kRefused}},
     };
     for (const auto& order : orders) {
         cv::Mat printed = printedMarker(id);
@@ -308,13 +311,14 @@ TEST(RobustDetection, NamesMarkersWithUnknownCellsUntilTooFewAreKnown) {
             pasteOnBorder(frame, printed, border);
             const std::vector<OrientedMarker> found = detect(photograph(frame));
             SCOPED_TRACE(testing::Message() << covered << " cells covered");
-            if (covered > order.namedUpTo) {
+            const int erased = order.erased[covered - 1];
+            if (erased == kRefused) {
                 EXPECT_TRUE(found.empty());
                 continue;
             }
             ASSERT_EQ(found.size(), 1u);
             EXPECT_EQ(found[0].id, id);
-            EXPECT_EQ(found[0].erased, static_cast<int>(covered));
+            EXPECT_EQ(found[0].erased, erased);
         }
     }
 }
