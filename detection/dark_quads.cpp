@@ -127,17 +127,17 @@ Quad grownBy(const Quad& quad, float by) {
 // (a stripe of the background, under light that falls off) joins it through a thin bridge of
 // pixels, and the region is no quadrilateral. Eroding the regions that were none breaks such
 // bridges: squares that then stand alone are guessed, grown back by what the erosion took.
-void addSquaresJoinedThinly(const cv::Mat& unsquare, int minPoints,
-                            std::vector<SquareGuesses>& regions) {
-    cv::Mat eroded = unsquare;
+void addSquaresJoinedThinly(cv::Mat unsquare, int minPoints, std::vector<SquareGuesses>& regions) {
     std::vector<std::vector<cv::Point>> contours;
+    std::vector<cv::Vec4i> hierarchy;
     std::vector<cv::Point> polygon;
     for (int pixels = 1; pixels <= kMaxBridgePixels; ++pixels) {
-        cv::erode(eroded, eroded, cv::Mat());
-        cv::findContours(eroded, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
-        for (const std::vector<cv::Point>& outline : contours) {
-            if (static_cast<int>(outline.size()) < minPoints || !compactOutline(outline) ||
-                reachesFrameEdge(outline, unsquare.size()) ||
+        cv::erode(unsquare, unsquare, cv::Mat());
+        cv::findContours(unsquare, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
+        for (size_t i = 0; i < contours.size(); ++i) {
+            const std::vector<cv::Point>& outline = contours[i];
+            if (hierarchy[i][3] >= 0 || static_cast<int>(outline.size()) < minPoints ||
+                !compactOutline(outline) || reachesFrameEdge(outline, unsquare.size()) ||
                 !outlineQuadrilateral(outline, polygon))
                 continue;
             regions.push_back({grownBy(clockwiseQuad(polygon), static_cast<float>(pixels))});
@@ -157,7 +157,8 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
     cv::rectangle(inside, cv::Rect(cv::Point(0, 0), dark.size()), cv::Scalar(0));
     cv::findContours(inside, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
     std::vector<cv::Point> polygon;
-    cv::Mat unsquare = cv::Mat::zeros(dark.size(), CV_8UC1);
+    // The dark regions that are no quadrilateral: the frame's less those that are.
+    cv::Mat unsquare = inside.clone();
     for (size_t i = 0; i < contours.size(); ++i) {
         const bool outerBoundary = hierarchy[i][3] < 0;
         if (!outerBoundary || static_cast<int>(contours[i].size()) < minPoints) continue;
@@ -169,9 +170,9 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
         Quad quad;
         if (compact && !atFrameEdge && outlineQuadrilateral(contours[i], polygon)) {
             regions.push_back({clockwiseQuad(polygon)});
+            cv::drawContours(unsquare, contours, static_cast<int>(i), cv::Scalar(0), cv::FILLED);
             continue;
         }
-        cv::drawContours(unsquare, contours, static_cast<int>(i), cv::Scalar(255), cv::FILLED);
         if (((compact || atFrameEdge) &&
              quadFromVisibleEdges(convexHull(contours[i]), dark.size(), quad)) ||
             quadFromVisibleEdges(contours[i], dark.size(), quad)) {
@@ -179,5 +180,5 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
             addBeyondFrameGuesses(quad, dark.size(), guesses);
         }
     }
-    addSquaresJoinedThinly(inside & unsquare, minPoints, regions);
+    addSquaresJoinedThinly(std::move(unsquare), minPoints, regions);
 }
