@@ -17,6 +17,10 @@
 namespace {
 
 constexpr double kOutlineSmoothing = 0.8;
+// A source shrunk to the searched frame by this factor or more is smooth enough already: the
+// shrinking averages its pixels, and smoothing again would blur the margin of the smallest
+// markers into what lies around them.
+constexpr int kUnsmoothedShrink = 3;
 // Ink and paper must differ by this many grey levels in the window around an edge.
 constexpr int kMinWindowContrast = 20;
 // A black square of 16 pixels a side has about 60 boundary pixels; seen obliquely, fewer.
@@ -163,7 +167,10 @@ void detectMarkersRobust(const cv::Mat& gray, cv::Size frameSize,
     // The outlines are searched in a slightly smoothed frame: texture and sensor noise then
     // break into far fewer specks, while edges and corners are measured in the frame itself.
     cv::Mat smoothed, dark;
-    cv::GaussianBlur(searched, smoothed, cv::Size(5, 5), kOutlineSmoothing);
+    if (gray.cols >= kUnsmoothedShrink * frameSize.width)
+        smoothed = searched;
+    else
+        cv::GaussianBlur(searched, smoothed, cv::Size(5, 5), kOutlineSmoothing);
     timer.lap("smooth");
     binarizeByLocalRange(smoothed, kMinWindowContrast, dark);
     timer.lap("threshold");
