@@ -55,8 +55,25 @@ constexpr int kMaxUnknownCodeCells = 6;
 
 using Tones = std::array<std::array<float, kSampledCells>, kSampledCells>;
 
+// The tone of a cell across a shadow's edge, which holds ink or paper in the light of either
+// side or a mix of the two: 0 anywhere from the darker side's ink to the lighter side's, 1
+// anywhere from the darker side's paper to the lighter side's, running from 0 to 1 between the
+// lighter ink and the darker paper, and beyond as far again past the outer ones. NaN where the
+// two sides' ink and paper leave no clear gap between them.
+float toneAcrossShadowEdge(float value, const MarkerLight& light, int row, int col) {
+    const auto [inkLow, inkHigh] =
+        std::minmax({light.ink(row, col, false), light.ink(row, col, true)});
+    const auto [paperLow, paperHigh] =
+        std::minmax({light.paper(row, col, false), light.paper(row, col, true)});
+    const float gap = paperLow - inkHigh;
+    if (gap < kMinContrast) return std::numeric_limits<float>::quiet_NaN();
+    if (value < inkLow) return (value - inkLow) / gap;
+    if (value > paperHigh) return 1.0f + (value - paperHigh) / gap;
+    return std::clamp((value - inkHigh) / gap, 0.0f, 1.0f);
+}
+
 // Each cell's grey as a share of the way from the ink to the paper expected where it lies; NaN
-// where nothing can be told from it: outside the image, across a shadow's edge, saturated.
+// where nothing can be told from it: outside the image, saturated.
 Tones normalised(const CellValues& cells, const MarkerLight& light) {
     Tones tones;
     std::array<std::array<bool, kSampledCells>, kSampledCells> lit{};
@@ -64,8 +81,9 @@ Tones normalised(const CellValues& cells, const MarkerLight& light) {
         for (int col = 0; col < kSampledCells; ++col) {
             const float ink = light.ink(row, col), paper = light.paper(row, col);
             const bool saturated = cells[row][col] >= kSaturated && paper < kUnsaturatedPaper;
-            tones[row][col] = saturated || light.acrossShadowEdge(row, col)
-                                  ? std::numeric_limits<float>::quiet_NaN()
+            tones[row][col] = saturated ? std::numeric_limits<float>::quiet_NaN()
+                              : light.acrossShadowEdge(row, col)
+                                  ? toneAcrossShadowEdge(cells[row][col], light, row, col)
                                   : (cells[row][col] - ink) / (paper - ink);
             lit[row][col] = saturated || tones[row][col] > kHighlightTone;
         }

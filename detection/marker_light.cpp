@@ -164,17 +164,22 @@ double MarkerLight::shadowSide(int row, int col) const {
     return normalU_ * cellU(col) + normalW_ * cellW(row) - offset_;
 }
 
-double MarkerLight::logInk(int row, int col) const {
-    const double shadow = shadowStep_ != 0.0 && shadowSide(row, col) > 0 ? shadowStep_ : 0.0;
-    return a_ + b_ * cellU(col) + c_ * cellW(row) + shadow;
+double MarkerLight::logInk(int row, int col, bool farSide) const {
+    return a_ + b_ * cellU(col) + c_ * cellW(row) + (farSide ? shadowStep_ : 0.0);
 }
 
-float MarkerLight::ink(int row, int col) const {
-    return static_cast<float>(std::exp(logInk(row, col)));
-}
+float MarkerLight::ink(int row, int col) const { return ink(row, col, shadowSide(row, col) > 0); }
 
 float MarkerLight::paper(int row, int col) const {
-    return static_cast<float>(std::exp(logInk(row, col) + paperStep_));
+    return paper(row, col, shadowSide(row, col) > 0);
+}
+
+float MarkerLight::ink(int row, int col, bool farSide) const {
+    return static_cast<float>(std::exp(logInk(row, col, farSide)));
+}
+
+float MarkerLight::paper(int row, int col, bool farSide) const {
+    return static_cast<float>(std::exp(logInk(row, col, farSide) + paperStep_));
 }
 
 bool MarkerLight::acrossShadowEdge(int row, int col) const {

@@ -18,6 +18,10 @@ class MarkerLight {
     // Expected grey levels of ink and of paper at a cell, [row][column] as sampled.
     float ink(int row, int col) const;
     float paper(int row, int col) const;
+    // The same in the light of one side of the shadow's edge (farSide: the side its step
+    // applies to) wherever the cell lies: a cell across the edge holds light of both sides.
+    float ink(int row, int col, bool farSide) const;
+    float paper(int row, int col, bool farSide) const;
     // Whether the cell lies across a shadow's edge, so that its tone cannot be told.
     bool acrossShadowEdge(int row, int col) const;
     bool shadowed() const { return shadowStep_ != 0.0; }
@@ -30,7 +34,7 @@ class MarkerLight {
     // The shadow's edge: points (u, w) with normal·(u, w) > offset are on its far side.
     double normalU_ = 0, normalW_ = 0, offset_ = 0;
 
-    double logInk(int row, int col) const;
+    double logInk(int row, int col, bool farSide) const;
     double shadowSide(int row, int col) const;
     friend struct LightFit;
 };
