@@ -18,3 +18,8 @@ using CellValues = std::array<std::array<float, kSampledCells>, kSampledCells>;
 // is the mean of nine points around its centre, kept well inside the cell so that blur from the
 // neighbouring cells and small errors of the corners barely reach them.
 void sampleCells(const cv::Mat& gray, const Quad& blackSquare, CellValues& cells);
+
+// A cheap first look at a rough outline, before its edges are measured: whether the centres of
+// its border ring's cells are clearly darker than those of its margin ring (medians at least
+// minContrast apart), as a print's are under any light.
+bool darkRingInLightRing(const cv::Mat& gray, const Quad& blackSquare, float minContrast);

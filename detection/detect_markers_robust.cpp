@@ -29,6 +29,9 @@ constexpr int kMinOutlinePoints = 32;
 // at most.
 constexpr float kEdgeReachCells = 0.5f;
 constexpr float kMinEdgeReach = 1.5f, kMaxEdgeReach = 4.0f;
+// A rough outline is measured only when its border ring's median grey lies this far below its
+// margin ring's.
+constexpr float kMinRingContrast = 12.0f;
 // The corners of a marker read are refined until they move less than this (pixels of the
 // searched frame), at most this many more times.
 constexpr float kSettledCorner = 0.01f;
@@ -61,6 +64,9 @@ struct Attempt {
 // gray has sourceScale pixels per pixel of the searched frame.
 bool readMarker(const cv::Mat& gray, float sourceScale, StageTimer& timer, Attempt& attempt) {
     Quad& square = attempt.square;
+    const bool promising = darkRingInLightRing(gray, square, kMinRingContrast);
+    timer.lap("cells");
+    if (!promising) return false;
     const EdgeReach reach{kEdgeReachCells, kMinEdgeReach * sourceScale,
                           kMaxEdgeReach * sourceScale};
     const bool refined =
