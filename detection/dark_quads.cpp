@@ -17,15 +17,19 @@ constexpr double kThinAccuracy = 1.5;
 constexpr double kHullAccuracyFactor = 1.5;
 // Leaves room for the specks and blurred corners that the hull fallback below deals with.
 constexpr double kMaxOutlinePerBoxSide = 2.3;
+// A region at the frame's edge is more ragged where the square's outline runs on inside it, but
+// one more ragged than this is texture, whose hull is the costliest to look into.
+constexpr double kMaxEdgeOutlinePerBoxSide = 4.6;
 // The shortest side against the longest: a square seen at 80 degrees is still above it.
 constexpr float kMinSideRatio = 0.1f;
 constexpr float kMinSidePixels = 3.0f;
 // A square cut by the frame's edge may go on beyond it by up to this many steps of this share
 // of its depth.
-constexpr int kBeyondFrameSteps = 12;
-constexpr float kBeyondFrameStep = 0.02f;
-// Bridges up to twice this many pixels wide are broken between a square and what it joins.
-constexpr int kMaxBridgePixels = 2;
+constexpr int kBeyondFrameSteps = 6;
+constexpr float kBeyondFrameStep = 0.04f;
+// Squares joined to something dark are looked for in the dark regions eroded by this many
+// pixels.
+constexpr int kBridgeErosion = 2;
 
 float sideLength(const std::vector<cv::Point>& polygon, int k) {
     const cv::Point d = polygon[(k + 1) % 4] - polygon[k];
@@ -52,10 +56,11 @@ Quad clockwiseQuad(const std::vector<cv::Point>& polygon) {
 
 // A convex region's outline has at most two boundary pixels per pixel of its bounding box's
 // half perimeter (all sides straight along the pixel grid); ragged regions, most of what a
-// textured photo gives, have more and are dropped before any approximation.
-bool compactOutline(const std::vector<cv::Point>& outline) {
+// textured photo gives, have more: more than perBoxSide, and they are dropped before any
+// approximation.
+bool compactOutline(const std::vector<cv::Point>& outline, double perBoxSide) {
     const cv::Rect box = cv::boundingRect(outline);
-    return static_cast<double>(outline.size()) <= kMaxOutlinePerBoxSide * (box.width + box.height);
+    return static_cast<double>(outline.size()) <= perBoxSide * (box.width + box.height);
 }
 
 // The polygon of an outline, or, where a speck touching the square or a corner rounded by blur
@@ -123,25 +128,25 @@ Quad grownBy(const Quad& quad, float by) {
     return grown;
 }
 
-// A marker's square whose paper margin is dim where it meets something dark of the same grey
-// (a stripe of the background, under light that falls off) joins it through a thin bridge of
-// pixels, and the region is no quadrilateral. Eroding the regions that were none breaks such
-// bridges: squares that then stand alone are guessed, grown back by what the erosion took.
+// A marker's square whose paper margin is dim where it meets something dark (a stripe of the
+// background under light that falls off, the dark side of a shadow's edge) joins it through a
+// bridge of pixels, and the region is no quadrilateral. Eroding the regions that were none
+// breaks bridges up to twice the erosion wide: squares that then stand alone are guessed, grown
+// back by what the erosion took.
 void addSquaresJoinedThinly(cv::Mat unsquare, int minPoints, std::vector<SquareGuesses>& regions) {
+    const int width = 2 * kBridgeErosion + 1;
+    cv::erode(unsquare, unsquare, cv::getStructuringElement(cv::MORPH_RECT, {width, width}));
     std::vector<std::vector<cv::Point>> contours;
     std::vector<cv::Vec4i> hierarchy;
+    cv::findContours(unsquare, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
     std::vector<cv::Point> polygon;
-    for (int pixels = 1; pixels <= kMaxBridgePixels; ++pixels) {
-        cv::erode(unsquare, unsquare, cv::Mat());
-        cv::findContours(unsquare, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
-        for (size_t i = 0; i < contours.size(); ++i) {
-            const std::vector<cv::Point>& outline = contours[i];
-            if (hierarchy[i][3] >= 0 || static_cast<int>(outline.size()) < minPoints ||
-                !compactOutline(outline) || reachesFrameEdge(outline, unsquare.size()) ||
-                !outlineQuadrilateral(outline, polygon))
-                continue;
-            regions.push_back({grownBy(clockwiseQuad(polygon), static_cast<float>(pixels))});
-        }
+    for (size_t i = 0; i < contours.size(); ++i) {
+        const std::vector<cv::Point>& outline = contours[i];
+        if (hierarchy[i][3] >= 0 || static_cast<int>(outline.size()) < minPoints ||
+            !compactOutline(outline, kMaxOutlinePerBoxSide) ||
+            reachesFrameEdge(outline, unsquare.size()) || !outlineQuadrilateral(outline, polygon))
+            continue;
+        regions.push_back({grownBy(clockwiseQuad(polygon), static_cast<float>(kBridgeErosion))});
     }
 }
 
@@ -162,7 +167,7 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
     for (size_t i = 0; i < contours.size(); ++i) {
         const bool outerBoundary = hierarchy[i][3] < 0;
         if (!outerBoundary || static_cast<int>(contours[i].size()) < minPoints) continue;
-        const bool compact = compactOutline(contours[i]);
+        const bool compact = compactOutline(contours[i], kMaxOutlinePerBoxSide);
         // A region at the frame's edge is cut there: only the sides it shows count, and where
         // the square reaches the edge with no paper beyond, its outline runs on inside the
         // square, which only the hull closes.
@@ -173,7 +178,7 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
             cv::drawContours(unsquare, contours, static_cast<int>(i), cv::Scalar(0), cv::FILLED);
             continue;
         }
-        if (((compact || atFrameEdge) &&
+        if (((compact || (atFrameEdge && compactOutline(contours[i], kMaxEdgeOutlinePerBoxSide))) &&
              quadFromVisibleEdges(convexHull(contours[i]), dark.size(), quad)) ||
             quadFromVisibleEdges(contours[i], dark.size(), quad)) {
             SquareGuesses& guesses = regions.emplace_back(SquareGuesses{quad});

@@ -15,5 +15,5 @@ using SquareGuesses = std::vector<Quad>;
 // black code cells that touch it form one dark region, so each marker gives one region; the
 // boundaries of holes (the light paper around a marker on dark ground among them) are never
 // candidates. A region that reaches the frame's edge may be a square that ends there or one
-// that goes on beyond it, by up to a fifth of its depth: each is a guess.
+// that goes on beyond it, by up to a quarter of its depth: each is a guess.
 void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses>& regions);

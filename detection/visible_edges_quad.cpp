@@ -133,20 +133,24 @@ bool quadFromVisibleEdges(const std::vector<cv::Point>& outline, cv::Size frameS
     if (moments.m00 == 0) return false;
     const cv::Point2d centre(moments.m10 / moments.m00, moments.m01 / moments.m00);
     const double area = std::abs(moments.m00);
-    const auto around = [&](const Run& run) {
+    // In clockwise order around the region (the angle grows clockwise on screen), so that any
+    // four of them, taken in order, go round it.
+    std::vector<std::pair<double, const Run*>> byAngle;
+    for (const Run& run : runs) {
         const cv::Point2d d = run.middle() - centre;
-        return std::atan2(d.y, d.x);  // clockwise on screen as it grows
-    };
+        byAngle.emplace_back(std::atan2(d.y, d.x), &run);
+    }
+    std::sort(byAngle.begin(), byAngle.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     double best = kMinCoverage;
     bool found = false;
-    const size_t n = runs.size();
+    const size_t n = byAngle.size();
     for (size_t i = 0; i < n; ++i)
         for (size_t j = i + 1; j < n; ++j)
             for (size_t k = j + 1; k < n; ++k)
                 for (size_t l = k + 1; l < n; ++l) {
-                    const Run* sides[4] = {&runs[i], &runs[j], &runs[k], &runs[l]};
-                    std::sort(sides, sides + 4,
-                              [&](const Run* a, const Run* b) { return around(*a) < around(*b); });
+                    const Run* sides[4] = {byAngle[i].second, byAngle[j].second, byAngle[k].second,
+                                           byAngle[l].second};
                     Quad candidate;
                     const double fit = squareFit(sides, area, candidate);
                     if (fit > best) best = fit, quad = candidate, found = true;
