@@ -18,8 +18,8 @@ constexpr double kHullAccuracyFactor = 1.5;
 // Leaves room for the specks and blurred corners that the hull fallback below deals with.
 constexpr double kMaxOutlinePerBoxSide = 2.3;
 // A region at the frame's edge is more ragged where the square's outline runs on inside it, but
-// one more ragged than this is texture, whose hull is the costliest to look into.
-constexpr double kMaxEdgeOutlinePerBoxSide = 4.6;
+// one far more ragged than that is texture, whose hull is the costliest to look into.
+constexpr double kMaxEdgeOutlinePerBoxSide = 7.0;
 // The shortest side against the longest: a square seen at 80 degrees is still above it.
 constexpr float kMinSideRatio = 0.1f;
 constexpr float kMinSidePixels = 3.0f;
