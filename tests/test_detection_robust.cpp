@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -215,6 +216,28 @@ TEST(RobustDetection, RefusesWhatIsNotAPrintedMarker) {
     for (uint64_t seed : {1, 2, 3, 4}) {
         SCOPED_TRACE(testing::Message() << "clutter " << seed);
         EXPECT_TRUE(detect(photograph(clutter(seed))).empty());
+    }
+}
+
+// Seen nearly edge-on, 75 and 80 degrees from the line of sight: the square foreshortened to a
+// quarter and a sixth of its width, its cells three to five pixels deep.
+TEST(RobustDetection, ReadsMarkersSeenNearlyEdgeOn) {
+    const cv::Point2f centre(320.4f, 180.3f);
+    for (float tilt : {75.0f, 80.0f}) {
+        for (float turn : {0.0f, 30.0f, 95.0f}) {
+            SCOPED_TRACE(testing::Message() << "tilt " << tilt << ", turn " << turn);
+            const float half = 70.0f,
+                        depth = half * std::cos(tilt * static_cast<float>(CV_PI) / 180);
+            const float c = std::cos(turn * static_cast<float>(CV_PI) / 180);
+            const float s = std::sin(turn * static_cast<float>(CV_PI) / 180);
+            MarkerQuad truth;
+            const cv::Point2f local[4] = {
+                {-half, -depth}, {half, -depth}, {half, depth}, {-half, depth}};
+            for (int k = 0; k < 4; ++k)
+                truth[k] = centre + cv::Point2f(c * local[k].x - s * local[k].y,
+                                                s * local[k].x + c * local[k].y);
+            expectOnly(detect(frameWith(433, truth, 4)), 433, truth, 0.5);
+        }
     }
 }
 
