@@ -28,8 +28,9 @@ constexpr float kMinSidePixels = 3.0f;
 constexpr int kBeyondFrameSteps = 6;
 constexpr float kBeyondFrameStep = 0.04f;
 // Squares joined to something dark are looked for in the dark regions eroded by this many
-// pixels.
+// pixels; one found before is one of about the same centre and side (within this share).
 constexpr int kBridgeErosion = 2;
+constexpr float kSameSquareShare = 0.1f;
 
 float sideLength(const std::vector<cv::Point>& polygon, int k) {
     const cv::Point d = polygon[(k + 1) % 4] - polygon[k];
@@ -128,25 +129,39 @@ Quad grownBy(const Quad& quad, float by) {
     return grown;
 }
 
+cv::Point2f centre(const Quad& quad) { return (quad[0] + quad[1] + quad[2] + quad[3]) / 4.0f; }
+
+// Whether one of the first `count` regions guesses the square: about the same centre and size.
+bool foundAlready(const Quad& square, const std::vector<SquareGuesses>& regions, size_t count) {
+    const float side = meanSideLength(square);
+    return std::any_of(regions.begin(), regions.begin() + count, [&](const SquareGuesses& guesses) {
+        const Quad& other = guesses.front();
+        return cv::norm(centre(other) - centre(square)) < kSameSquareShare * side &&
+               std::abs(meanSideLength(other) - side) < kSameSquareShare * side;
+    });
+}
+
 // A marker's square whose paper margin is dim where it meets something dark (a stripe of the
 // background under light that falls off, the dark side of a shadow's edge) joins it through a
-// bridge of pixels, and the region is no quadrilateral. Eroding the regions that were none
-// breaks bridges up to twice the erosion wide: squares that then stand alone are guessed, grown
-// back by what the erosion took.
-void addSquaresJoinedThinly(cv::Mat unsquare, int minPoints, std::vector<SquareGuesses>& regions) {
+// bridge of pixels: the region is no quadrilateral, or only the one of the paper's edge around
+// it. Eroding the dark regions breaks bridges up to twice the erosion wide: squares that then
+// stand alone, and were not found before, are guessed, grown back by what the erosion took.
+void addSquaresJoinedThinly(cv::Mat dark, int minPoints, std::vector<SquareGuesses>& regions) {
     const int width = 2 * kBridgeErosion + 1;
-    cv::erode(unsquare, unsquare, cv::getStructuringElement(cv::MORPH_RECT, {width, width}));
+    cv::erode(dark, dark, cv::getStructuringElement(cv::MORPH_RECT, {width, width}));
     std::vector<std::vector<cv::Point>> contours;
     std::vector<cv::Vec4i> hierarchy;
-    cv::findContours(unsquare, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
+    cv::findContours(dark, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
     std::vector<cv::Point> polygon;
+    const size_t found = regions.size();
     for (size_t i = 0; i < contours.size(); ++i) {
         const std::vector<cv::Point>& outline = contours[i];
         if (hierarchy[i][3] >= 0 || static_cast<int>(outline.size()) < minPoints ||
             !compactOutline(outline, kMaxOutlinePerBoxSide) ||
-            reachesFrameEdge(outline, unsquare.size()) || !outlineQuadrilateral(outline, polygon))
+            reachesFrameEdge(outline, dark.size()) || !outlineQuadrilateral(outline, polygon))
             continue;
-        regions.push_back({grownBy(clockwiseQuad(polygon), static_cast<float>(kBridgeErosion))});
+        const Quad square = grownBy(clockwiseQuad(polygon), static_cast<float>(kBridgeErosion));
+        if (!foundAlready(square, regions, found)) regions.push_back({square});
     }
 }
 
@@ -162,8 +177,6 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
     cv::rectangle(inside, cv::Rect(cv::Point(0, 0), dark.size()), cv::Scalar(0));
     cv::findContours(inside, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
     std::vector<cv::Point> polygon;
-    // The dark regions that are no quadrilateral: the frame's less those that are.
-    cv::Mat unsquare = inside.clone();
     for (size_t i = 0; i < contours.size(); ++i) {
         const bool outerBoundary = hierarchy[i][3] < 0;
         if (!outerBoundary || static_cast<int>(contours[i].size()) < minPoints) continue;
@@ -175,7 +188,6 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
         Quad quad;
         if (compact && !atFrameEdge && outlineQuadrilateral(contours[i], polygon)) {
             regions.push_back({clockwiseQuad(polygon)});
-            cv::drawContours(unsquare, contours, static_cast<int>(i), cv::Scalar(0), cv::FILLED);
             continue;
         }
         if (((compact || (atFrameEdge && compactOutline(contours[i], kMaxEdgeOutlinePerBoxSide))) &&
@@ -185,5 +197,5 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
             addBeyondFrameGuesses(quad, dark.size(), guesses);
         }
     }
-    addSquaresJoinedThinly(std::move(unsquare), minPoints, regions);
+    addSquaresJoinedThinly(std::move(inside), minPoints, regions);
 }
