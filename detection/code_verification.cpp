@@ -188,7 +188,6 @@ bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
     if (outside > 0 && paper - light->ink(centre, centre) < kMinPartlySeenContrast * paper)
         return false;
     reading.clearance = clearance;
-    reading.outsideCells = outside;
     reading.unclearCells = unknownBorder + unknownCode - outside;
     return true;
 }

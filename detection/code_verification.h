@@ -5,17 +5,15 @@
 #include "cell_sampling.h"
 
 // A marker's code cells as read: 5 by 5 (CV_8UC1), 1 white, 0 black, kUnknownCell where the
-// cell's tone could not be told (too near the cut, brighter than the paper, darker than the
-// ink, saturated by a highlight, across a shadow's edge, outside the image), rows and columns
-// as sampled. clearance is
-// the smallest distance of a read cell from the cut, as a share of the ink-paper difference.
-// Of the border's and the code's unknown cells, unclearCells are those in the image whose tone
-// could not be told, outsideCells those beyond the image.
+// cell's tone could not be told (too near the cut, brighter than the paper or around a cell
+// that is, darker than the ink, saturated by a highlight, outside the image), rows and columns
+// as sampled. clearance is the smallest distance of a read cell from the cut, as a share of the
+// ink-paper difference. unclearCells counts the border's and the code's unknown cells that lie
+// in the image.
 struct CodeReading {
     cv::Mat cells;
     float clearance = 0.0f;
     int unclearCells = 0;
-    int outsideCells = 0;
 };
 
 // Reads the code cells of a marker, or refuses what does not look like a printed marker. Each

@@ -22,9 +22,8 @@ class MarkerLight {
     // applies to) wherever the cell lies: a cell across the edge holds light of both sides.
     float ink(int row, int col, bool farSide) const;
     float paper(int row, int col, bool farSide) const;
-    // Whether the cell lies across a shadow's edge, so that its tone cannot be told.
+    // Whether the cell lies across a shadow's edge, so that it may hold the light of either side.
     bool acrossShadowEdge(int row, int col) const;
-    bool shadowed() const { return shadowStep_ != 0.0; }
 
   private:
     // log ink = a + b·u + c·w (+ shadowStep on the line's far side), log paper = log ink +
