@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bilinear_sample.h"
+#include "median.h"
 
 namespace {
 
@@ -29,12 +30,6 @@ bool sampleAt(const cv::Mat& gray, const cv::Matx33d& H, double x, double y, flo
     const cv::Vec3d p = H * cv::Vec3d(x, y, 1.0);
     return p[2] > 0 && sampleBilinear(gray, static_cast<float>(p[0] / p[2]),
                                       static_cast<float>(p[1] / p[2]), value);
-}
-
-float median(std::vector<float>& values) {
-    const auto middle = values.begin() + values.size() / 2;
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
 }
 
 }  // namespace

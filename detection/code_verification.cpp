@@ -8,6 +8,7 @@
 
 #include "bit_grid.h"
 #include "marker_light.h"
+#include "median.h"
 
 namespace {
 
@@ -122,12 +123,6 @@ std::optional<bool> readCell(const Tones& tones, int row, int col) {
     const float t = sharpened(tones, row, col);
     if (std::abs(t - 0.5f) < kMinClearance) return std::nullopt;
     return t > 0.5f;
-}
-
-float median(std::vector<float>& values) {
-    const auto middle = values.begin() + values.size() / 2;
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
 }
 
 }  // namespace

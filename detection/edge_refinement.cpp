@@ -8,6 +8,7 @@
 
 #include "bilinear_sample.h"
 #include "marker_layout.h"
+#include "median.h"
 
 namespace {
 
@@ -135,10 +136,8 @@ bool fitRobustLine(std::vector<EdgePoint>& points, size_t needed, Line& line) {
     if (points.size() < needed || !fitLine(points, line)) return false;
     std::vector<float> distances;
     for (const EdgePoint& e : points) distances.push_back(distanceToLine(line, e.position));
-    std::vector<float> sorted = distances;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
     for (const float cut :
-         {std::max(kOutlierDistance, 3.0f * sorted[sorted.size() / 2]), kOutlierDistance}) {
+         {std::max(kOutlierDistance, 3.0f * median(distances)), kOutlierDistance}) {
         const auto outlier = [&](const EdgePoint& e) {
             return distanceToLine(line, e.position) > cut;
         };
@@ -226,8 +225,7 @@ float paperGrey(const std::vector<EdgePoint>& points) {
     if (points.empty()) return std::numeric_limits<float>::quiet_NaN();
     std::vector<float> lights;
     for (const EdgePoint& e : points) lights.push_back(e.light);
-    std::nth_element(lights.begin(), lights.begin() + lights.size() / 2, lights.end());
-    return lights[lights.size() / 2];
+    return median(lights);
 }
 
 }  // namespace

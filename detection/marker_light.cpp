@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "marker_layout.h"
+#include "median.h"
 
 namespace {
 
@@ -37,12 +38,6 @@ constexpr double kEdgeHalfWidth = 0.6;
 // The cell's place from the marker's centre, in half-widths of the 9 by 9 cells.
 double cellU(int col) { return (col - kMarkerCentreCell) / static_cast<double>(kMarkerCentreCell); }
 double cellW(int row) { return (row - kMarkerCentreCell) / static_cast<double>(kMarkerCentreCell); }
-
-double median(std::vector<double> values) {
-    const auto middle = values.begin() + values.size() / 2;
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
 
 }  // namespace
 
