@@ -4,6 +4,7 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "outer_outlines.h"
 #include "polygon_approximation.h"
 #include "visible_edges_quad.h"
 
@@ -65,26 +66,18 @@ bool compactOutline(const std::vector<cv::Point>& outline, double perBoxSide) {
 }
 
 // The polygon of an outline, or, where a speck touching the square or a corner rounded by blur
-// gives it an extra vertex, the polygon of its convex hull at a coarser accuracy.
-bool outlineQuadrilateral(const std::vector<cv::Point>& outline, std::vector<cv::Point>& polygon) {
+// gives it an extra vertex, the polygon of its convex hull at a coarser accuracy (the hull is
+// then left in hull, else hull is left as it was).
+bool outlineQuadrilateral(const std::vector<cv::Point>& outline, std::vector<cv::Point>& polygon,
+                          std::vector<cv::Point>& hull) {
     const double areaPerLength = cv::contourArea(outline) / cv::arcLength(outline, true);
     const double epsilon = std::min(kApproximationAccuracy * static_cast<double>(outline.size()),
                                     kThinAccuracy * areaPerLength);
     if (!approximatesQuadrilateral(outline, epsilon, polygon)) {
-        std::vector<cv::Point> hull;
         cv::convexHull(outline, hull);
         cv::approxPolyDP(hull, polygon, kHullAccuracyFactor * epsilon, true);
     }
     return polygon.size() == 4 && cv::isContourConvex(polygon) && plausibleSides(polygon);
-}
-
-// The outline's convex hull: it closes notches that a fingertip or a highlight bites into the
-// square and, where the square reaches the frame's edge with no paper there to show its border,
-// the opening this leaves in its outline.
-std::vector<cv::Point> convexHull(const std::vector<cv::Point>& outline) {
-    std::vector<cv::Point> hull;
-    cv::convexHull(outline, hull);
-    return hull;
 }
 
 // Whether the outline comes to the frame's edge, or the ring of pixels inside it.
@@ -149,16 +142,13 @@ bool foundAlready(const Quad& square, const std::vector<SquareGuesses>& regions,
 void addSquaresJoinedThinly(cv::Mat dark, int minPoints, std::vector<SquareGuesses>& regions) {
     const int width = 2 * kBridgeErosion + 1;
     cv::erode(dark, dark, cv::getStructuringElement(cv::MORPH_RECT, {width, width}));
-    std::vector<std::vector<cv::Point>> contours;
-    std::vector<cv::Vec4i> hierarchy;
-    cv::findContours(dark, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
-    std::vector<cv::Point> polygon;
+    std::vector<Contour> outlines;
+    findOuterOutlines(dark, minPoints, outlines);
+    std::vector<cv::Point> polygon, hull;
     const size_t found = regions.size();
-    for (size_t i = 0; i < contours.size(); ++i) {
-        const std::vector<cv::Point>& outline = contours[i];
-        if (hierarchy[i][3] >= 0 || static_cast<int>(outline.size()) < minPoints ||
-            !compactOutline(outline, kMaxOutlinePerBoxSide) ||
-            reachesFrameEdge(outline, dark.size()) || !outlineQuadrilateral(outline, polygon))
+    for (const Contour& outline : outlines) {
+        if (!compactOutline(outline, kMaxOutlinePerBoxSide) ||
+            reachesFrameEdge(outline, dark.size()) || !outlineQuadrilateral(outline, polygon, hull))
             continue;
         const Quad square = grownBy(clockwiseQuad(polygon), static_cast<float>(kBridgeErosion));
         if (!foundAlready(square, regions, found)) regions.push_back({square});
@@ -169,29 +159,32 @@ void addSquaresJoinedThinly(cv::Mat dark, int minPoints, std::vector<SquareGuess
 
 void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses>& regions) {
     regions.clear();
-    std::vector<std::vector<cv::Point>> contours;
-    std::vector<cv::Vec4i> hierarchy;
     // The frame's outermost pixels count as light: a square that reaches the frame's edge must
     // not join there whatever else is dark along it.
     cv::Mat inside = dark.clone();
     cv::rectangle(inside, cv::Rect(cv::Point(0, 0), dark.size()), cv::Scalar(0));
-    cv::findContours(inside, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
-    std::vector<cv::Point> polygon;
+    std::vector<Contour> contours;
+    findOuterOutlines(inside, minPoints, contours);
+    std::vector<cv::Point> polygon, hull;
     for (size_t i = 0; i < contours.size(); ++i) {
-        const bool outerBoundary = hierarchy[i][3] < 0;
-        if (!outerBoundary || static_cast<int>(contours[i].size()) < minPoints) continue;
         const bool compact = compactOutline(contours[i], kMaxOutlinePerBoxSide);
         // A region at the frame's edge is cut there: only the sides it shows count, and where
         // the square reaches the edge with no paper beyond, its outline runs on inside the
-        // square, which only the hull closes.
+        // square, which only the hull closes. The hull also closes notches that a fingertip or
+        // a highlight bites into the square.
         const bool atFrameEdge = reachesFrameEdge(contours[i], dark.size());
         Quad quad;
-        if (compact && !atFrameEdge && outlineQuadrilateral(contours[i], polygon)) {
+        hull.clear();
+        if (compact && !atFrameEdge && outlineQuadrilateral(contours[i], polygon, hull)) {
             regions.push_back({clockwiseQuad(polygon)});
             continue;
         }
+        const auto hullQuad = [&] {
+            if (hull.empty()) cv::convexHull(contours[i], hull);
+            return quadFromVisibleEdges(hull, dark.size(), quad);
+        };
         if (((compact || (atFrameEdge && compactOutline(contours[i], kMaxEdgeOutlinePerBoxSide))) &&
-             quadFromVisibleEdges(convexHull(contours[i]), dark.size(), quad)) ||
+             hullQuad()) ||
             quadFromVisibleEdges(contours[i], dark.size(), quad)) {
             SquareGuesses& guesses = regions.emplace_back(SquareGuesses{quad});
             addBeyondFrameGuesses(quad, dark.size(), guesses);

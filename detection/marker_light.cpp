@@ -1,7 +1,10 @@
 #include "marker_light.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "marker_layout.h"
@@ -10,10 +13,11 @@
 namespace {
 
 // A ring cell in the fit: where it is, its grey in logarithms, whether the print makes it
-// paper (else ink), which side of a shadow's edge it lies on, and its weight.
+// paper (else ink), its place, which side of a shadow's edge it lies on, and its weight.
 struct RingCell {
     double u, w, y;
     bool paper;
+    int slot;  // the cell's place among the ring cells, row by row
     bool far = false;
     double weight = 1.0;
 };
@@ -38,6 +42,59 @@ constexpr double kEdgeHalfWidth = 0.6;
 // The cell's place from the marker's centre, in half-widths of the 9 by 9 cells.
 double cellU(int col) { return (col - kMarkerCentreCell) / static_cast<double>(kMarkerCentreCell); }
 double cellW(int row) { return (row - kMarkerCentreCell) / static_cast<double>(kMarkerCentreCell); }
+
+bool isRingCell(int row, int col) { return isMarginCell(row, col) || isBorderCell(row, col); }
+
+// A candidate shadow's edge: the line through two points of the black square's outline on
+// different sides, as a normal and an offset, and the ring cells (bits by slot) on its far side.
+struct ShadowEdge {
+    double normalU, normalW, offset;
+    uint64_t farSlots;
+};
+constexpr int kOutlinePoints = 4 * kEdgePointsPerSide;
+constexpr size_t kShadowEdges = kOutlinePoints * (kOutlinePoints - 1) / 2 -
+                                4 * kEdgePointsPerSide * (kEdgePointsPerSide - 1) / 2;
+constexpr size_t kEdgesAtOnce = 4;
+static_assert(kShadowEdges % kEdgesAtOnce == 0, "the edges go in whole groups");
+static_assert(kSampledCells * kSampledCells - kBitGridSize * kBitGridSize <= 64,
+              "the ring cells fit in the bits of farSlots");
+
+// The candidate edges, which depend on the cells' layout alone, in the order they are tried.
+const std::array<ShadowEdge, kShadowEdges>& shadowEdges() {
+    static const std::array<ShadowEdge, kShadowEdges> edges = [] {
+        std::vector<cv::Point2d> outline;
+        const double h = (kMarkerCentreCell - 0.5) / kMarkerCentreCell;
+        for (int side = 0; side < 4; ++side) {
+            for (int k = 0; k < kEdgePointsPerSide; ++k) {
+                const double t = -h + 2.0 * h * (k + 0.5) / kEdgePointsPerSide;
+                const cv::Point2d along[4] = {{t, -h}, {h, t}, {-t, h}, {-h, -t}};
+                outline.push_back(along[side]);
+            }
+        }
+        std::array<ShadowEdge, kShadowEdges> all{};
+        size_t count = 0;
+        for (size_t i = 0; i < outline.size(); ++i) {
+            for (size_t j = i + 1; j < outline.size(); ++j) {
+                if (i / kEdgePointsPerSide == j / kEdgePointsPerSide) continue;
+                const cv::Point2d d = outline[j] - outline[i];
+                const cv::Point2d n = cv::Point2d(-d.y, d.x) / cv::norm(d);
+                ShadowEdge& edge = all[count++];
+                edge = {n.x, n.y, n.dot(outline[i]), 0};
+                int slot = 0;
+                for (int row = 0; row < kSampledCells; ++row) {
+                    for (int col = 0; col < kSampledCells; ++col) {
+                        if (!isRingCell(row, col)) continue;
+                        if (n.x * cellU(col) + n.y * cellW(row) > edge.offset)
+                            edge.farSlots |= uint64_t{1} << slot;
+                        ++slot;
+                    }
+                }
+            }
+        }
+        return all;
+    }();
+    return edges;
+}
 
 }  // namespace
 
@@ -93,38 +150,40 @@ struct LightFit {
     // plain fit's residuals into a lit and a shadowed part; false when none splits them.
     static bool findShadowEdge(std::vector<RingCell>& cells, const LightFit& plain,
                                MarkerLight& light) {
-        std::vector<cv::Point2d> outline;
-        const double h = (kMarkerCentreCell - 0.5) / kMarkerCentreCell;
-        for (int side = 0; side < 4; ++side) {
-            for (int k = 0; k < kEdgePointsPerSide; ++k) {
-                const double t = -h + 2.0 * h * (k + 0.5) / kEdgePointsPerSide;
-                const cv::Point2d along[4] = {{t, -h}, {h, t}, {-t, h}, {-h, -t}};
-                outline.push_back(along[side]);
-            }
-        }
         const double clip = 3.0 * plain.spread;
         std::vector<double> residuals;
-        for (const RingCell& c : cells)
+        uint64_t present = 0;
+        for (const RingCell& c : cells) {
             residuals.push_back(std::clamp(c.y - predicted(plain.light, c, false), -clip, clip));
+            present |= uint64_t{1} << c.slot;
+        }
+        const int seen = static_cast<int>(std::bitset<64>(present).count());
+        const std::array<ShadowEdge, kShadowEdges>& edges = shadowEdges();
         double bestGain = 0;
-        for (size_t i = 0; i < outline.size(); ++i) {
-            for (size_t j = i + 1; j < outline.size(); ++j) {
-                if (i / kEdgePointsPerSide == j / kEdgePointsPerSide) continue;
-                const cv::Point2d d = outline[j] - outline[i];
-                const cv::Point2d n = cv::Point2d(-d.y, d.x) / cv::norm(d);
-                const double offset = n.dot(outline[i]);
-                double sums[2] = {0, 0};
-                int counts[2] = {0, 0};
-                for (size_t k = 0; k < cells.size(); ++k) {
-                    const int far = n.x * cells[k].u + n.y * cells[k].w > offset;
-                    sums[far] += residuals[k], ++counts[far];
+        // The sums of a few edges at a time, each cell's residual added to one side of each:
+        // independent sums that the processor adds side by side, each in the cells' order.
+        for (size_t first = 0; first < edges.size(); first += kEdgesAtOnce) {
+            const ShadowEdge* group = &edges[first];
+            double sums[kEdgesAtOnce][2] = {};
+            for (size_t k = 0; k < cells.size(); ++k) {
+                const double r = residuals[k];
+                const int slot = cells[k].slot;
+                for (size_t e = 0; e < kEdgesAtOnce; ++e) {
+                    const bool far = (group[e].farSlots >> slot) & 1;
+                    sums[e][1] += far ? r : 0.0;
+                    sums[e][0] += far ? 0.0 : r;
                 }
+            }
+            for (size_t e = 0; e < kEdgesAtOnce; ++e) {
+                const int farCount =
+                    static_cast<int>(std::bitset<64>(group[e].farSlots & present).count());
+                const int counts[2] = {seen - farCount, farCount};
                 if (counts[0] < 4 || counts[1] < 4) continue;
-                const double step = sums[1] / counts[1] - sums[0] / counts[0];
+                const double step = sums[e][1] / counts[1] - sums[e][0] / counts[0];
                 const double gain = step * step * counts[0] * counts[1] / (counts[0] + counts[1]);
                 if (gain > bestGain)
-                    bestGain = gain, light.normalU_ = n.x, light.normalW_ = n.y,
-                    light.offset_ = offset;
+                    bestGain = gain, light.normalU_ = group[e].normalU,
+                    light.normalW_ = group[e].normalW, light.offset_ = group[e].offset;
             }
         }
         if (bestGain <= 0) return false;
@@ -136,12 +195,15 @@ struct LightFit {
 
 std::optional<MarkerLight> MarkerLight::fit(const CellValues& cells) {
     std::vector<RingCell> ring;
+    int slot = 0;
     for (int row = 0; row < kSampledCells; ++row) {
         for (int col = 0; col < kSampledCells; ++col) {
+            if (!isRingCell(row, col)) continue;
             const float v = cells[row][col];
-            const bool margin = isMarginCell(row, col);
-            if (std::isnan(v) || !(margin || isBorderCell(row, col))) continue;
-            ring.push_back({cellU(col), cellW(row), std::log(std::max(v, 1.0f)), margin});
+            if (!std::isnan(v))
+                ring.push_back({cellU(col), cellW(row), std::log(std::max(v, 1.0f)),
+                                isMarginCell(row, col), slot});
+            ++slot;
         }
     }
     LightFit plain;

@@ -1,0 +1,107 @@
+#include "outer_outlines.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+// Border following (Suzuki and Abe) as cv::findContours does it with a two-level hierarchy:
+// pixels 1 are dark, a boundary followed is marked 2, and where it leaves a pixel on its
+// right-hand side, 2 with the sign bit set, so that the scan does not start there again.
+constexpr signed char kDark = 1, kFollowed = 2, kRightBound = static_cast<signed char>(2 | -128);
+
+// The eight neighbours counter-clockwise from the right (y down), twice over so that a search
+// may run on past the last.
+constexpr int kDirectionX[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+constexpr int kDirectionY[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+
+// Follows the boundary that starts at start (whose pixel is at `pixels`; for a hole, the dark
+// pixel left of the hole's first), marking it; its points go to points unless that is null.
+void follow(signed char* pixels, int step, cv::Point start, bool hole, Contour* points) {
+    int offsets[16];
+    for (int s = 0; s < 16; ++s) offsets[s] = kDirectionX[s % 8] + kDirectionY[s % 8] * step;
+    signed char* const first = pixels;
+    int s = hole ? 0 : 4;
+    const int searchEnd = s;
+    signed char* next;
+    do {
+        s = (s - 1) & 7;
+        next = first + offsets[s];
+    } while (*next == 0 && s != searchEnd);
+    if (s == searchEnd) {  // a lone pixel
+        *first = kRightBound;
+        if (points) points->push_back(start);
+        return;
+    }
+    signed char* const second = next;
+    signed char* current = first;
+    cv::Point point = start;
+    for (;;) {
+        const int end = s;
+        signed char* ahead = current;
+        while (s < 15) {
+            ahead = current + offsets[++s];
+            if (*ahead != 0) break;
+        }
+        s &= 7;
+        if (static_cast<unsigned>(s - 1) < static_cast<unsigned>(end))
+            *current = kRightBound;
+        else if (*current == kDark)
+            *current = kFollowed;
+        if (points) points->push_back(point);
+        point.x += kDirectionX[s], point.y += kDirectionY[s];
+        if (ahead == first && current == second) break;
+        current = ahead;
+        s = (s + 4) & 7;
+    }
+}
+
+// The first x from `from` (at most end) whose pixel differs from value; the border of zeros
+// ends every row, and dark regions are mostly runs of equal pixels, skipped a word at a time.
+int nextChange(const signed char* row, int from, int end, signed char value) {
+    const uint64_t repeated = 0x0101010101010101ull * static_cast<unsigned char>(value);
+    int x = from;
+    for (uint64_t word; x + 8 <= end; x += 8) {
+        std::memcpy(&word, row + x, sizeof word);
+        if (word != repeated) break;
+    }
+    while (x < end && row[x] == value) ++x;
+    return x;
+}
+
+}  // namespace
+
+void findOuterOutlines(const cv::Mat& image, int minPoints, std::vector<Contour>& outlines) {
+    CV_Assert(image.type() == CV_8UC1);
+    outlines.clear();
+    // A zero border of one pixel, so that no boundary runs off the image.
+    const int width = image.cols + 2, height = image.rows + 2;
+    cv::Mat labels(height, width, CV_8UC1, cv::Scalar(0));
+    cv::threshold(image, labels(cv::Rect(1, 1, image.cols, image.rows)), 0, kDark,
+                  cv::THRESH_BINARY);
+    const int step = static_cast<int>(labels.step[0]);
+    Contour points;
+    for (int y = 1; y < height - 1; ++y) {
+        signed char* const row = reinterpret_cast<signed char*>(labels.ptr(y));
+        signed char previous = 0;
+        for (int x = nextChange(row, 1, width, 0); x < width;
+             x = nextChange(row, x + 1, width, previous)) {
+            const signed char p = row[x];
+            if (previous == 0 && p == kDark) {
+                points.clear();
+                follow(row + x, step, {x - 1, y - 1}, false, &points);
+                if (static_cast<int>(points.size()) >= minPoints) outlines.push_back(points);
+                previous = row[x];
+            } else if (p == 0 && previous >= 1) {
+                follow(row + x - 1, step, {x - 2, y - 1}, true, nullptr);
+                previous = row[x];
+            } else {
+                previous = p;
+            }
+        }
+    }
+    // cv::findContours lists the regions last found first.
+    std::reverse(outlines.begin(), outlines.end());
+}
