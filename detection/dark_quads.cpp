@@ -65,6 +65,23 @@ bool compactOutline(const std::vector<cv::Point>& outline, double perBoxSide) {
     return static_cast<double>(outline.size()) <= perBoxSide * (box.width + box.height);
 }
 
+// The outline's convex hull, as cv::convexHull gives it. Each corner of a hull is the leftmost or
+// the rightmost point of its row, and cv::convexHull keeps no point that lies between two
+// corners: the other points, most of a long outline, are left out before the hull is sought.
+void convexHullOf(const std::vector<cv::Point>& outline, std::vector<cv::Point>& hull) {
+    const cv::Rect box = cv::boundingRect(outline);
+    std::vector<int> leftmost(box.height, box.x + box.width), rightmost(box.height, box.x - 1);
+    for (const cv::Point& p : outline) {
+        const int row = p.y - box.y;
+        leftmost[row] = std::min(leftmost[row], p.x);
+        rightmost[row] = std::max(rightmost[row], p.x);
+    }
+    std::vector<cv::Point> extremes;
+    for (const cv::Point& p : outline)
+        if (p.x == leftmost[p.y - box.y] || p.x == rightmost[p.y - box.y]) extremes.push_back(p);
+    cv::convexHull(extremes, hull);
+}
+
 // The polygon of an outline, or, where a speck touching the square or a corner rounded by blur
 // gives it an extra vertex, the polygon of its convex hull at a coarser accuracy (the hull is
 // then left in hull, else hull is left as it was).
@@ -74,7 +91,7 @@ bool outlineQuadrilateral(const std::vector<cv::Point>& outline, std::vector<cv:
     const double epsilon = std::min(kApproximationAccuracy * static_cast<double>(outline.size()),
                                     kThinAccuracy * areaPerLength);
     if (!approximatesQuadrilateral(outline, epsilon, polygon)) {
-        cv::convexHull(outline, hull);
+        convexHullOf(outline, hull);
         cv::approxPolyDP(hull, polygon, kHullAccuracyFactor * epsilon, true);
     }
     return polygon.size() == 4 && cv::isContourConvex(polygon) && plausibleSides(polygon);
@@ -180,7 +197,7 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
             continue;
         }
         const auto hullQuad = [&] {
-            if (hull.empty()) cv::convexHull(contours[i], hull);
+            if (hull.empty()) convexHullOf(contours[i], hull);
             return quadFromVisibleEdges(hull, dark.size(), quad);
         };
         if (((compact || (atFrameEdge && compactOutline(contours[i], kMaxEdgeOutlinePerBoxSide))) &&
