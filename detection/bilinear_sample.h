@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <opencv2/core.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 
 // The grey value at a sub-pixel position of an 8-bit image (pixel centres at whole numbers),
 // interpolated between the four nearest pixels; false when the position is not surrounded by
@@ -18,4 +19,54 @@ inline bool sampleBilinear(const cv::Mat& gray, float x, float y, float& value) 
     const float lower = bottom[0] + fx * (bottom[right] - bottom[0]);
     value = upper + fy * (lower - upper);
     return true;
+}
+
+// sampleBilinear at the points p + n·(start + i·step) for i from 0 until one of them lies
+// outside the image or `samples` are taken; the values go to values[i], and their count is
+// returned. The same arithmetic as one sampleBilinear after another, four points at a time.
+inline int sampleBilinearLine(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, float start,
+                              float step, int samples, float* values) {
+    int i = 0;
+#if CV_SIMD128
+    if (gray.cols > 1 && gray.rows > 1) {
+        const cv::v_float32x4 px = cv::v_setall_f32(p.x), py = cv::v_setall_f32(p.y);
+        const cv::v_float32x4 nx = cv::v_setall_f32(n.x), ny = cv::v_setall_f32(n.y);
+        const cv::v_float32x4 first = cv::v_setall_f32(start), by = cv::v_setall_f32(step);
+        const cv::v_float32x4 zero = cv::v_setzero_f32();
+        const cv::v_float32x4 lastX = cv::v_setall_f32(gray.cols - 1.0f);
+        const cv::v_float32x4 lastY = cv::v_setall_f32(gray.rows - 1.0f);
+        const cv::v_int32x4 lastX0 = cv::v_setall_s32(gray.cols - 2);
+        const cv::v_int32x4 lastY0 = cv::v_setall_s32(gray.rows - 2);
+        const cv::v_int32x4 lanes(0, 1, 2, 3);
+        const size_t rowStep = gray.step[0];
+        for (; i + 4 <= samples; i += 4) {
+            const cv::v_float32x4 along = first + cv::v_cvt_f32(cv::v_setall_s32(i) + lanes) * by;
+            const cv::v_float32x4 x = px + nx * along, y = py + ny * along;
+            const cv::v_float32x4 inside = (x >= zero) & (y >= zero) & (x <= lastX) & (y <= lastY);
+            if (cv::v_signmask(inside) != 0xF) break;  // the rest one by one
+            const cv::v_int32x4 x0 = cv::v_min(cv::v_trunc(x), lastX0);
+            const cv::v_int32x4 y0 = cv::v_min(cv::v_trunc(y), lastY0);
+            const cv::v_float32x4 fx = x - cv::v_cvt_f32(x0), fy = y - cv::v_cvt_f32(y0);
+            int xs[4], ys[4], topLeft[4], topRight[4], bottomLeft[4], bottomRight[4];
+            cv::v_store(xs, x0);
+            cv::v_store(ys, y0);
+            for (int k = 0; k < 4; ++k) {
+                const uchar* top = gray.ptr(ys[k]) + xs[k];
+                topLeft[k] = top[0], topRight[k] = top[1];
+                bottomLeft[k] = top[rowStep], bottomRight[k] = top[rowStep + 1];
+            }
+            const cv::v_int32x4 tl = cv::v_load(topLeft), bl = cv::v_load(bottomLeft);
+            const cv::v_float32x4 upper =
+                cv::v_cvt_f32(tl) + fx * cv::v_cvt_f32(cv::v_load(topRight) - tl);
+            const cv::v_float32x4 lower =
+                cv::v_cvt_f32(bl) + fx * cv::v_cvt_f32(cv::v_load(bottomRight) - bl);
+            cv::v_store(values + i, upper + fy * (lower - upper));
+        }
+    }
+#endif
+    for (; i < samples; ++i) {
+        const float along = start + i * step;
+        if (!sampleBilinear(gray, p.x + n.x * along, p.y + n.y * along, values[i])) break;
+    }
+    return i;
 }

@@ -51,10 +51,7 @@ bool findStep(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, float reach, fl
     const int samples = std::min(kMaxProfileSamples, static_cast<int>(2.0f * reach / step) + 1);
     float profile[kMaxProfileSamples];
     // The profile starts inside the square; where the frame ends first, it ends there.
-    int count = 0;
-    while (count < samples && sampleBilinear(gray, p.x + n.x * (-reach + count * step),
-                                             p.y + n.y * (-reach + count * step), profile[count]))
-        ++count;
+    const int count = sampleBilinearLine(gray, p, n, -reach, step, samples, profile);
     const bool cut = count < samples;
     if (count < 4 || (cut && std::isnan(paper))) return false;
     int best = 0;
