@@ -1,8 +1,7 @@
 #include "outer_outlines.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace {
@@ -58,16 +57,17 @@ void follow(signed char* pixels, int step, cv::Point start, bool hole, Contour* 
     }
 }
 
-// The first x from `from` (at most end) whose pixel differs from value; the border of zeros
-// ends every row, and dark regions are mostly runs of equal pixels, skipped a word at a time.
-int nextChange(const signed char* row, int from, int end, signed char value) {
-    const uint64_t repeated = 0x0101010101010101ull * static_cast<unsigned char>(value);
+// The first x from `from` (at most end) whose pixel differs from the one before it, sixteen
+// pixels at a time: a textured frame's rows change every few pixels, its plain parts seldom.
+int nextChange(const signed char* row, int from, int end) {
     int x = from;
-    for (uint64_t word; x + 8 <= end; x += 8) {
-        std::memcpy(&word, row + x, sizeof word);
-        if (word != repeated) break;
+#if CV_SIMD128
+    for (; x + 16 <= end; x += 16) {
+        const int changes = cv::v_signmask(cv::v_load(row + x) != cv::v_load(row + x - 1));
+        if (changes != 0) return x + static_cast<int>(trailingZeros32(changes));
     }
-    while (x < end && row[x] == value) ++x;
+#endif
+    while (x < end && row[x] == row[x - 1]) ++x;
     return x;
 }
 
@@ -85,20 +85,16 @@ void findOuterOutlines(const cv::Mat& image, int minPoints, std::vector<Contour>
     Contour points;
     for (int y = 1; y < height - 1; ++y) {
         signed char* const row = reinterpret_cast<signed char*>(labels.ptr(y));
-        signed char previous = 0;
-        for (int x = nextChange(row, 1, width, 0); x < width;
-             x = nextChange(row, x + 1, width, previous)) {
-            const signed char p = row[x];
+        // A boundary starts where a pixel differs from the one before it (a boundary followed
+        // may have marked either since the row was last looked at).
+        for (int x = nextChange(row, 1, width); x < width; x = nextChange(row, x + 1, width)) {
+            const signed char p = row[x], previous = row[x - 1];
             if (previous == 0 && p == kDark) {
                 points.clear();
                 follow(row + x, step, {x - 1, y - 1}, false, &points);
                 if (static_cast<int>(points.size()) >= minPoints) outlines.push_back(points);
-                previous = row[x];
             } else if (p == 0 && previous >= 1) {
                 follow(row + x - 1, step, {x - 2, y - 1}, true, nullptr);
-                previous = row[x];
-            } else {
-                previous = p;
             }
         }
     }
