@@ -54,21 +54,29 @@ struct Reading {
 };
 
 // One outline on its way to a reading: its corners (pixels of gray), refined in place as far as
-// they get, its cells once sampled, and the reading once made.
+// they get, its cells once sampled, the code cells and the reading once read, and whether its
+// corners have settled.
 struct Attempt {
     Quad square;
     std::optional<CellValues> cells;
+    cv::Mat code;
     Reading reading;
+    bool settled = false;
 };
 
 // gray has sourceScale pixels per pixel of the searched frame.
+EdgeReach edgeReach(float sourceScale) {
+    return {kEdgeReachCells, kMinEdgeReach * sourceScale, kMaxEdgeReach * sourceScale};
+}
+
+// The reading of an outline, its corners refined but not yet settled: which marker it is does
+// not depend on them, only which of its corners is the printed top-left.
 bool readMarker(const cv::Mat& gray, float sourceScale, StageTimer& timer, Attempt& attempt) {
     Quad& square = attempt.square;
     const bool promising = darkRingInLightRing(gray, square, kMinRingContrast);
     timer.lap("cells");
     if (!promising) return false;
-    const EdgeReach reach{kEdgeReachCells, kMinEdgeReach * sourceScale,
-                          kMaxEdgeReach * sourceScale};
+    const EdgeReach reach = edgeReach(sourceScale);
     const bool refined =
         refineQuadEdges(gray, reach, square) && refineQuadEdges(gray, reach, square);
     timer.lap("refine");
@@ -79,16 +87,25 @@ bool readMarker(const cv::Mat& gray, float sourceScale, StageTimer& timer, Attem
     const bool verified = readVerifiedCode(*attempt.cells, code);
     timer.lap("code");
     if (!verified) return false;
-    settleQuadEdges(gray, reach, kSettledCorner * sourceScale, kMaxSettlingPasses, square);
-    timer.lap("refine");
     Reading& reading = attempt.reading;
     const bool oriented = orientMarker(code.cells, square, reading.marker);
     timer.lap("orientation");
     if (!oriented) return false;
+    attempt.code = code.cells;
     reading.clearance = code.clearance;
     reading.unclearCells = code.unclearCells;
-    reading.side = meanSideLength(square);
     return true;
+}
+
+// The corners of a reading refined until they settle, and the marker named from them again.
+void settleReading(const cv::Mat& gray, float sourceScale, StageTimer& timer, Attempt& attempt) {
+    settleQuadEdges(gray, edgeReach(sourceScale), kSettledCorner * sourceScale, kMaxSettlingPasses,
+                    attempt.square);
+    timer.lap("refine");
+    orientMarker(attempt.code, attempt.square, attempt.reading.marker);
+    timer.lap("orientation");
+    attempt.reading.side = meanSideLength(attempt.square);
+    attempt.settled = true;
 }
 
 // The reading of a dark region from its guesses, tried in order. They go from a square that ends
@@ -96,6 +113,7 @@ bool readMarker(const cv::Mat& gray, float sourceScale, StageTimer& timer, Attem
 // the smallest square the marker can be, and guesses farther out only stretch its cells over
 // rows that lie beyond the frame, which can read as another valid code. So the first guess that
 // reads is kept, unless the next ones, while they read the same id, leave fewer cells unclear.
+// Only the reading kept has its corners settled, and those that are pictured.
 std::optional<Attempt> readRegion(const cv::Mat& gray, cv::Size frameSize,
                                   const SquareGuesses& guesses, StageTimer& timer,
                                   std::vector<Attempt>& attempts) {
@@ -106,11 +124,15 @@ std::optional<Attempt> readRegion(const cv::Mat& gray, cv::Size frameSize,
         for (int k = 0; k < 4; ++k)
             attempt.square[k] = frameToSource(guess[k], gray.size(), frameSize);
         const bool read = readMarker(gray, sourceScale, timer, attempt);
-        if (timer.wantsImages()) attempts.push_back(attempt);
+        if (timer.wantsImages()) {
+            if (read) settleReading(gray, sourceScale, timer, attempt);
+            attempts.push_back(attempt);
+        }
         if (kept && (!read || attempt.reading.marker.id != kept->reading.marker.id)) break;
         if (read && (!kept || attempt.reading.unclearCells < kept->reading.unclearCells))
             kept = attempt;
     }
+    if (kept && !kept->settled) settleReading(gray, sourceScale, timer, *kept);
     return kept;
 }
 
