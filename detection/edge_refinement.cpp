@@ -56,9 +56,11 @@ bool findStep(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, float reach, fl
     if (count < 4 || (cut && std::isnan(paper))) return false;
     int best = 0;
     float bestRise = 0.0f;
-    for (int i = 0; i + 1 < count; ++i) {
+    for (int i = 0; i + 1 < count; ++i) {  // without branches, which the profiles defeat
         const float rise = profile[i + 1] - profile[i];
-        if (rise > bestRise) bestRise = rise, best = i;
+        const bool steeper = rise > bestRise;
+        bestRise = steeper ? rise : bestRise;
+        best = steeper ? i : best;
     }
     if (bestRise < kMinStepPerPixel * step) return false;
     const float dark = *std::min_element(profile, profile + best + 1);

@@ -128,11 +128,11 @@ struct LightFit {
     // Iteratively reweighted: cells far off the fit lose their weight.
     static bool robust(std::vector<RingCell>& cells, bool withShadow, LightFit& fit) {
         for (RingCell& c : cells) c.weight = 1.0;
+        std::vector<double> deviations(cells.size());
         for (int iteration = 0; iteration < kIterations; ++iteration) {
             if (!solve(cells, withShadow, fit.light)) return false;
-            std::vector<double> deviations;
-            for (const RingCell& c : cells)
-                deviations.push_back(std::abs(c.y - predicted(fit.light, c, withShadow)));
+            for (size_t k = 0; k < cells.size(); ++k)
+                deviations[k] = std::abs(cells[k].y - predicted(fit.light, cells[k], withShadow));
             fit.spread = std::max(kMinSpread, 1.4826 * median(deviations));
             const double cut = kTukeyCut * fit.spread;
             for (RingCell& c : cells) {
