@@ -9,6 +9,7 @@
 #include "contours.h"
 #include "marker.h"
 #include "near_duplicates.h"
+#include "outer_outlines.h"
 
 namespace {
 
@@ -317,4 +318,40 @@ TEST(MakeCanonicalImages, AppendsOneImageOfItsOwnPerMarker) {
     EXPECT_EQ(cv::countNonZero(images[1] != 50), 0);
     EXPECT_EQ(cv::countNonZero(images[2] != 150), 0);
     EXPECT_NE(images[1].data, images[2].data);
+}
+
+// The outer boundaries cv::findContours lists with a two-level hierarchy, of at least minPoints.
+std::vector<Contour> outerContours(const cv::Mat& image, int minPoints) {
+    std::vector<Contour> contours, outer;
+    std::vector<cv::Vec4i> hierarchy;
+    cv::findContours(image.clone(), contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
+    for (size_t i = 0; i < contours.size(); ++i)
+        if (hierarchy[i][3] < 0 && static_cast<int>(contours[i].size()) >= minPoints)
+            outer.push_back(contours[i]);
+    return outer;
+}
+
+TEST(FindOuterOutlines, ListsTheOuterBoundariesAsTheContourSearchDoes) {
+    // Dark regions of smoothed noise, from specks to large blobs with holes and islands in
+    // them, some reaching the image's edge; lone pixels and one-pixel lines among them.
+    cv::Mat noise(97, 131, CV_8UC1);
+    cv::RNG(7).fill(noise, cv::RNG::UNIFORM, 0, 256);
+    cv::Mat lines = cv::Mat::zeros(noise.size(), CV_8UC1);
+    cv::line(lines, {3, 5}, {120, 90}, 255);
+    cv::rectangle(lines, {10, 10, 40, 30}, 255);
+    lines.at<uchar>(60, 100) = 255;
+    std::vector<cv::Mat> images{lines, noise > 250, noise > 128};
+    for (const double sigma : {1.0, 2.5}) {
+        cv::Mat smooth;
+        cv::GaussianBlur(noise, smooth, cv::Size(0, 0), sigma);
+        for (const int level : {120, 128, 134}) images.push_back(smooth > level);
+    }
+    for (size_t i = 0; i < images.size(); ++i) {
+        for (const int minPoints : {1, 32}) {
+            std::vector<Contour> outlines{{{1, 1}}};  // left over from an earlier frame
+            findOuterOutlines(images[i], minPoints, outlines);
+            EXPECT_EQ(outlines, outerContours(images[i], minPoints))
+                << "image " << i << ", at least " << minPoints << " points";
+        }
+    }
 }
