@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cmath>
 #include <cstdint>
+#include <opencv2/core/hal/hal.hpp>
 #include <vector>
 
 #include "marker_layout.h"
@@ -118,8 +119,11 @@ struct LightFit {
             right += c.weight * c.y * x;
         }
         if (!withShadow) normal(4, 4) = 1.0;  // the step stays 0
-        cv::Vec<double, 5> p;
-        if (!cv::solve(normal, right, p, cv::DECOMP_CHOLESKY)) return false;
+        // What cv::solve(normal, right, p, cv::DECOMP_CHOLESKY) does, without its copies into
+        // and out of matrices of any size.
+        cv::Vec<double, 5> p = right;
+        if (!cv::hal::Cholesky64f(normal.val, 5 * sizeof(double), 5, p.val, sizeof(double), 1))
+            return false;
         l.a_ = p[0], l.b_ = p[1], l.c_ = p[2], l.paperStep_ = p[3];
         l.shadowStep_ = withShadow ? p[4] : 0.0;
         return true;
