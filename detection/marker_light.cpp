@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <opencv2/core/hal/hal.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 #include <vector>
 
 #include "marker_layout.h"
@@ -150,6 +151,44 @@ struct LightFit {
         return ink >= kMinRingCells && paper >= kMinRingCells;
     }
 
+    // The residuals summed on the near side (sums[e][0]) and the far side of each of the group's
+    // edges, in the cells' order: a cell on the other side adds 0, which leaves a sum as it is.
+    static void sumBySide(const ShadowEdge* group, const std::vector<RingCell>& cells,
+                          const std::vector<double>& residuals, double sums[kEdgesAtOnce][2]) {
+        size_t k = 0;
+#if CV_SIMD128_64F
+        static_assert(kEdgesAtOnce == 4, "two edges a vector");
+        const cv::v_uint64x2 farFirst(group[0].farSlots, group[1].farSlots);
+        const cv::v_uint64x2 farSecond(group[2].farSlots, group[3].farSlots);
+        const cv::v_uint64x2 one = cv::v_setall_u64(1), none = cv::v_setzero_u64();
+        const cv::v_float64x2 zero = cv::v_setzero_f64();
+        cv::v_float64x2 nearSums[2] = {zero, zero}, farSums[2] = {zero, zero};
+        for (; k < cells.size(); ++k) {
+            const cv::v_float64x2 r = cv::v_setall_f64(residuals[k]);
+            const int slot = cells[k].slot;
+            const cv::v_uint64x2 sides[2] = {farFirst >> slot, farSecond >> slot};
+            for (int half = 0; half < 2; ++half) {
+                const cv::v_float64x2 far = cv::v_reinterpret_as_f64(none - (sides[half] & one));
+                farSums[half] += cv::v_select(far, r, zero);
+                nearSums[half] += cv::v_select(far, zero, r);
+            }
+        }
+        double nearOut[4], farOut[4];
+        cv::v_store(nearOut, nearSums[0]), cv::v_store(nearOut + 2, nearSums[1]);
+        cv::v_store(farOut, farSums[0]), cv::v_store(farOut + 2, farSums[1]);
+        for (size_t e = 0; e < kEdgesAtOnce; ++e) sums[e][0] = nearOut[e], sums[e][1] = farOut[e];
+#endif
+        for (; k < cells.size(); ++k) {
+            const double r = residuals[k];
+            const int slot = cells[k].slot;
+            for (size_t e = 0; e < kEdgesAtOnce; ++e) {
+                const bool far = (group[e].farSlots >> slot) & 1;
+                sums[e][1] += far ? r : 0.0;
+                sums[e][0] += far ? 0.0 : r;
+            }
+        }
+    }
+
     // The straight edge between two points of the black square's outline that best splits the
     // plain fit's residuals into a lit and a shadowed part; false when none splits them.
     static bool findShadowEdge(std::vector<RingCell>& cells, const LightFit& plain,
@@ -169,15 +208,7 @@ struct LightFit {
         for (size_t first = 0; first < edges.size(); first += kEdgesAtOnce) {
             const ShadowEdge* group = &edges[first];
             double sums[kEdgesAtOnce][2] = {};
-            for (size_t k = 0; k < cells.size(); ++k) {
-                const double r = residuals[k];
-                const int slot = cells[k].slot;
-                for (size_t e = 0; e < kEdgesAtOnce; ++e) {
-                    const bool far = (group[e].farSlots >> slot) & 1;
-                    sums[e][1] += far ? r : 0.0;
-                    sums[e][0] += far ? 0.0 : r;
-                }
-            }
+            sumBySide(group, cells, residuals, sums);
             for (size_t e = 0; e < kEdgesAtOnce; ++e) {
                 const int farCount =
                     static_cast<int>(std::bitset<64>(group[e].farSlots & present).count());
