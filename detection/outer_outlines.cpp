@@ -57,18 +57,9 @@ void follow(signed char* pixels, int step, cv::Point start, bool hole, Contour* 
     }
 }
 
-// The first x from `from` (at most end) whose pixel differs from the one before it, sixteen
-// pixels at a time: a textured frame's rows change every few pixels, its plain parts seldom.
-int nextChange(const signed char* row, int from, int end) {
-    int x = from;
-#if CV_SIMD128
-    for (; x + 16 <= end; x += 16) {
-        const int changes = cv::v_signmask(cv::v_load(row + x) != cv::v_load(row + x - 1));
-        if (changes != 0) return x + static_cast<int>(trailingZeros32(changes));
-    }
-#endif
-    while (x < end && row[x] == row[x - 1]) ++x;
-    return x;
+// The pixels of row from x to x + 15 that differ from the one before each, as bits.
+int changesAt(const signed char* row, int x) {
+    return cv::v_signmask(cv::v_load(row + x) != cv::v_load(row + x - 1));
 }
 
 }  // namespace
@@ -83,20 +74,38 @@ void findOuterOutlines(const cv::Mat& image, int minPoints, std::vector<Contour>
                   cv::THRESH_BINARY);
     const int step = static_cast<int>(labels.step[0]);
     Contour points;
+    // A boundary starts where a pixel differs from the one before it. The row's changes are
+    // found sixteen pixels at a time (a textured frame's rows change every few pixels, its
+    // plain parts seldom), and found again after a boundary is followed, which may have
+    // marked pixels of the row further on.
+    const auto boundaryAt = [&](signed char* row, int x, int y) {
+        const signed char p = row[x], previous = row[x - 1];
+        if (previous == 0 && p == kDark) {
+            points.clear();
+            follow(row + x, step, {x - 1, y - 1}, false, &points);
+            if (static_cast<int>(points.size()) >= minPoints) outlines.push_back(points);
+            return true;
+        }
+        if (p == 0 && previous >= 1) {
+            follow(row + x - 1, step, {x - 2, y - 1}, true, nullptr);
+            return true;
+        }
+        return false;
+    };
     for (int y = 1; y < height - 1; ++y) {
         signed char* const row = reinterpret_cast<signed char*>(labels.ptr(y));
-        // A boundary starts where a pixel differs from the one before it (a boundary followed
-        // may have marked either since the row was last looked at).
-        for (int x = nextChange(row, 1, width); x < width; x = nextChange(row, x + 1, width)) {
-            const signed char p = row[x], previous = row[x - 1];
-            if (previous == 0 && p == kDark) {
-                points.clear();
-                follow(row + x, step, {x - 1, y - 1}, false, &points);
-                if (static_cast<int>(points.size()) >= minPoints) outlines.push_back(points);
-            } else if (p == 0 && previous >= 1) {
-                follow(row + x - 1, step, {x - 2, y - 1}, true, nullptr);
+        int x = 1;
+#if CV_SIMD128
+        for (; x + 16 <= width; x += 16) {
+            for (int changes = changesAt(row, x); changes != 0;) {
+                const int at = static_cast<int>(trailingZeros32(changes));
+                const int later = ~((2 << at) - 1);  // the bits after this one
+                changes = boundaryAt(row, x + at, y) ? changesAt(row, x) & later : changes & later;
             }
         }
+#endif
+        for (; x < width; ++x)
+            if (row[x] != row[x - 1]) boundaryAt(row, x, y);
     }
     // cv::findContours lists the regions last found first.
     std::reverse(outlines.begin(), outlines.end());
