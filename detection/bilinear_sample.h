@@ -21,39 +21,36 @@ inline bool sampleBilinear(const cv::Mat& gray, float x, float y, float& value) 
     return true;
 }
 
-// sampleBilinear at the points p + n·(start + i·step) for i from 0 until one of them lies
-// outside the image or `samples` are taken; the values go to values[i], and their count is
-// returned. The same arithmetic as one sampleBilinear after another, four points at a time.
-inline int sampleBilinearLine(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, float start,
-                              float step, int samples, float* values) {
+// sampleBilinear at count points (xs[i], ys[i]): values[i] where inside[i], four points at a
+// time with the same arithmetic as one after another.
+inline void sampleBilinearPoints(const cv::Mat& gray, const float* xs, const float* ys, int count,
+                                 float* values, bool* inside) {
     int i = 0;
 #if CV_SIMD128
     if (gray.cols > 1 && gray.rows > 1) {
-        const cv::v_float32x4 px = cv::v_setall_f32(p.x), py = cv::v_setall_f32(p.y);
-        const cv::v_float32x4 nx = cv::v_setall_f32(n.x), ny = cv::v_setall_f32(n.y);
-        const cv::v_float32x4 first = cv::v_setall_f32(start), by = cv::v_setall_f32(step);
         const cv::v_float32x4 zero = cv::v_setzero_f32();
         const cv::v_float32x4 lastX = cv::v_setall_f32(gray.cols - 1.0f);
         const cv::v_float32x4 lastY = cv::v_setall_f32(gray.rows - 1.0f);
         const cv::v_int32x4 lastX0 = cv::v_setall_s32(gray.cols - 2);
         const cv::v_int32x4 lastY0 = cv::v_setall_s32(gray.rows - 2);
-        const cv::v_int32x4 lanes(0, 1, 2, 3);
         const size_t rowStep = gray.step[0];
-        for (; i + 4 <= samples; i += 4) {
-            const cv::v_float32x4 along = first + cv::v_cvt_f32(cv::v_setall_s32(i) + lanes) * by;
-            const cv::v_float32x4 x = px + nx * along, y = py + ny * along;
-            const cv::v_float32x4 inside = (x >= zero) & (y >= zero) & (x <= lastX) & (y <= lastY);
-            if (cv::v_signmask(inside) != 0xF) break;  // the rest one by one
-            const cv::v_int32x4 x0 = cv::v_min(cv::v_trunc(x), lastX0);
-            const cv::v_int32x4 y0 = cv::v_min(cv::v_trunc(y), lastY0);
+        for (; i + 4 <= count; i += 4) {
+            const cv::v_float32x4 x = cv::v_load(xs + i), y = cv::v_load(ys + i);
+            const cv::v_float32x4 within = (x >= zero) & (y >= zero) & (x <= lastX) & (y <= lastY);
+            const int mask = cv::v_signmask(within);
+            // Points outside are sampled at the first pixel instead, and not used.
+            const cv::v_int32x4 use = cv::v_reinterpret_as_s32(within);
+            const cv::v_int32x4 x0 = cv::v_min(cv::v_trunc(x), lastX0) & use;
+            const cv::v_int32x4 y0 = cv::v_min(cv::v_trunc(y), lastY0) & use;
             const cv::v_float32x4 fx = x - cv::v_cvt_f32(x0), fy = y - cv::v_cvt_f32(y0);
-            int xs[4], ys[4], topLeft[4], topRight[4], bottomLeft[4], bottomRight[4];
-            cv::v_store(xs, x0);
-            cv::v_store(ys, y0);
+            int columns[4], rows[4], topLeft[4], topRight[4], bottomLeft[4], bottomRight[4];
+            cv::v_store(columns, x0);
+            cv::v_store(rows, y0);
             for (int k = 0; k < 4; ++k) {
-                const uchar* top = gray.ptr(ys[k]) + xs[k];
+                const uchar* top = gray.ptr(rows[k]) + columns[k];
                 topLeft[k] = top[0], topRight[k] = top[1];
                 bottomLeft[k] = top[rowStep], bottomRight[k] = top[rowStep + 1];
+                inside[i + k] = (mask >> k) & 1;
             }
             const cv::v_int32x4 tl = cv::v_load(topLeft), bl = cv::v_load(bottomLeft);
             const cv::v_float32x4 upper =
@@ -64,9 +61,24 @@ inline int sampleBilinearLine(const cv::Mat& gray, cv::Point2f p, cv::Point2f n,
         }
     }
 #endif
-    for (; i < samples; ++i) {
+    for (; i < count; ++i) inside[i] = sampleBilinear(gray, xs[i], ys[i], values[i]);
+}
+
+// sampleBilinear at the points p + n·(start + i·step) for i from 0 until one of them lies
+// outside the image or `samples` (at most kMaxLineSamples) are taken; the values go to
+// values[i], and their count is returned.
+constexpr int kMaxLineSamples = 64;
+inline int sampleBilinearLine(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, float start,
+                              float step, int samples, float* values) {
+    CV_DbgAssert(samples <= kMaxLineSamples);
+    float xs[kMaxLineSamples], ys[kMaxLineSamples];
+    bool inside[kMaxLineSamples];
+    for (int i = 0; i < samples; ++i) {
         const float along = start + i * step;
-        if (!sampleBilinear(gray, p.x + n.x * along, p.y + n.y * along, values[i])) break;
+        xs[i] = p.x + n.x * along, ys[i] = p.y + n.y * along;
     }
-    return i;
+    sampleBilinearPoints(gray, xs, ys, samples, values, inside);
+    int count = 0;
+    while (count < samples && inside[count]) ++count;
+    return count;
 }

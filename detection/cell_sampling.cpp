@@ -26,48 +26,71 @@ cv::Matx33d cellsToImage(const Quad& blackSquare) {
     return cv::getPerspectiveTransform(square.data(), blackSquare.data());
 }
 
-bool sampleAt(const cv::Mat& gray, const cv::Matx33d& H, double x, double y, float& value) {
-    const cv::Vec3d p = H * cv::Vec3d(x, y, 1.0);
-    return p[2] > 0 && sampleBilinear(gray, static_cast<float>(p[0] / p[2]),
-                                      static_cast<float>(p[1] / p[2]), value);
-}
+// Points given in cells, where they lie in the image, and the image's grey there once sampled.
+template <int kCount>
+struct ProjectedPoints {
+    float xs[kCount], ys[kCount], values[kCount];
+    bool inside[kCount];
+    int count = 0;
+
+    void add(const cv::Matx33d& H, double x, double y) {
+        const cv::Vec3d p = H * cv::Vec3d(x, y, 1.0);
+        const bool ahead = p[2] > 0;  // else behind the camera, and put outside the image
+        xs[count] = ahead ? static_cast<float>(p[0] / p[2]) : -1.0f;
+        ys[count] = ahead ? static_cast<float>(p[1] / p[2]) : -1.0f;
+        ++count;
+    }
+    // values[i] holds point i's grey where inside[i].
+    void sample(const cv::Mat& gray) { sampleBilinearPoints(gray, xs, ys, count, values, inside); }
+};
+
+constexpr int kCells = kSampledCells * kSampledCells;
 
 }  // namespace
 
 void sampleCells(const cv::Mat& gray, const Quad& blackSquare, CellValues& cells) {
     const cv::Matx33d H = cellsToImage(blackSquare);
-    constexpr float kOutside = std::numeric_limits<float>::quiet_NaN();
+    ProjectedPoints<9 * kCells> points;
     for (int row = 0; row < kSampledCells; ++row) {
         for (int col = 0; col < kSampledCells; ++col) {
             // Cell coordinates from the square's corner 0; the margin starts one cell out.
             const double cx = col - kMarginCells + 0.5, cy = row - kMarginCells + 0.5;
-            float sum = 0.0f;
-            int count = 0;
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    float value;
-                    if (sampleAt(gray, H, cx + dx * kSampleOffset, cy + dy * kSampleOffset,
-                                 value)) {
-                        sum += value;
-                        ++count;
-                    }
-                }
-            }
-            cells[row][col] = count >= kMinInsideSamples ? sum / count : kOutside;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    points.add(H, cx + dx * kSampleOffset, cy + dy * kSampleOffset);
         }
+    }
+    points.sample(gray);
+    constexpr float kOutside = std::numeric_limits<float>::quiet_NaN();
+    for (int cell = 0; cell < kCells; ++cell) {
+        float sum = 0.0f;
+        int count = 0;
+        for (int k = 9 * cell; k < 9 * (cell + 1); ++k) {
+            if (!points.inside[k]) continue;
+            sum += points.values[k];
+            ++count;
+        }
+        cells[cell / kSampledCells][cell % kSampledCells] =
+            count >= kMinInsideSamples ? sum / count : kOutside;
     }
 }
 
 bool darkRingInLightRing(const cv::Mat& gray, const Quad& blackSquare, float minContrast) {
     const cv::Matx33d H = cellsToImage(blackSquare);
+    ProjectedPoints<kCells> points;
+    for (int row = 0; row < kSampledCells; ++row)
+        for (int col = 0; col < kSampledCells; ++col)
+            if (!isCodeCell(row, col))
+                points.add(H, col - kMarginCells + 0.5, row - kMarginCells + 0.5);
+    points.sample(gray);
     std::vector<float> border, margin;
+    int k = 0;
     for (int row = 0; row < kSampledCells; ++row) {
         for (int col = 0; col < kSampledCells; ++col) {
-            float value;
-            if (isCodeCell(row, col) ||
-                !sampleAt(gray, H, col - kMarginCells + 0.5, row - kMarginCells + 0.5, value))
-                continue;
-            (isMarginCell(row, col) ? margin : border).push_back(value);
+            if (isCodeCell(row, col)) continue;
+            if (points.inside[k])
+                (isMarginCell(row, col) ? margin : border).push_back(points.values[k]);
+            ++k;
         }
     }
     return border.size() >= kMinRingCells && margin.size() >= kMinRingCells &&
