@@ -45,12 +45,13 @@ struct ProjectedPoints {
 };
 
 constexpr int kCells = kSampledCells * kSampledCells;
+constexpr int kPointsPerCell = 9;  // the 3 by 3 around its centre
 
 }  // namespace
 
 void sampleCells(const cv::Mat& gray, const Quad& blackSquare, CellValues& cells) {
     const cv::Matx33d H = cellsToImage(blackSquare);
-    ProjectedPoints<9 * kCells> points;
+    ProjectedPoints<kPointsPerCell * kCells> points;
     for (int row = 0; row < kSampledCells; ++row) {
         for (int col = 0; col < kSampledCells; ++col) {
             // Cell coordinates from the square's corner 0; the margin starts one cell out.
@@ -65,7 +66,7 @@ void sampleCells(const cv::Mat& gray, const Quad& blackSquare, CellValues& cells
     for (int cell = 0; cell < kCells; ++cell) {
         float sum = 0.0f;
         int count = 0;
-        for (int k = 9 * cell; k < 9 * (cell + 1); ++k) {
+        for (int k = kPointsPerCell * cell; k < kPointsPerCell * (cell + 1); ++k) {
             if (!points.inside[k]) continue;
             sum += points.values[k];
             ++count;

@@ -15,6 +15,7 @@ namespace {
 // Profiles are sampled every half pixel, or coarser so that no profile has more samples.
 constexpr float kProfileStep = 0.5f;
 constexpr int kMaxProfileSamples = 33;
+static_assert(kMaxProfileSamples <= kMaxLineSamples, "a profile is sampled in one go");
 // Profiles stay clear of the corners, where the two edges blur into each other.
 constexpr float kCornerClearance = 0.12f;
 constexpr int kMaxProfilesPerSide = 40;

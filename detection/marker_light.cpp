@@ -200,7 +200,7 @@ struct LightFit {
             residuals.push_back(std::clamp(c.y - predicted(plain.light, c, false), -clip, clip));
             present |= uint64_t{1} << c.slot;
         }
-        const int seen = static_cast<int>(std::bitset<64>(present).count());
+        const int seen = static_cast<int>(cells.size());
         const std::array<ShadowEdge, kShadowEdges>& edges = shadowEdges();
         double bestGain = 0;
         // The sums of a few edges at a time, each cell's residual added to one side of each:
