@@ -18,9 +18,9 @@ constexpr int kDirectionY[8] = {0, -1, -1, -1, 0, 1, 1, 1};
 
 // Follows the boundary that starts at start (whose pixel is at `pixels`; for a hole, the dark
 // pixel left of the hole's first), marking it; its points go to points unless that is null.
-void follow(signed char* pixels, int step, cv::Point start, bool hole, Contour* points) {
-    int offsets[16];
-    for (int s = 0; s < 16; ++s) offsets[s] = kDirectionX[s % 8] + kDirectionY[s % 8] * step;
+// offsets[s] is the step in memory to the neighbour in direction s.
+void follow(signed char* pixels, const int offsets[16], cv::Point start, bool hole,
+            Contour* points) {
     signed char* const first = pixels;
     int s = hole ? 0 : 4;
     const int searchEnd = s;
@@ -73,6 +73,8 @@ void findOuterOutlines(const cv::Mat& image, int minPoints, std::vector<Contour>
     cv::threshold(image, labels(cv::Rect(1, 1, image.cols, image.rows)), 0, kDark,
                   cv::THRESH_BINARY);
     const int step = static_cast<int>(labels.step[0]);
+    int offsets[16];
+    for (int s = 0; s < 16; ++s) offsets[s] = kDirectionX[s % 8] + kDirectionY[s % 8] * step;
     Contour points;
     // A boundary starts where a pixel differs from the one before it. The row's changes are
     // found sixteen pixels at a time (a textured frame's rows change every few pixels, its
@@ -82,12 +84,12 @@ void findOuterOutlines(const cv::Mat& image, int minPoints, std::vector<Contour>
         const signed char p = row[x], previous = row[x - 1];
         if (previous == 0 && p == kDark) {
             points.clear();
-            follow(row + x, step, {x - 1, y - 1}, false, &points);
+            follow(row + x, offsets, {x - 1, y - 1}, false, &points);
             if (static_cast<int>(points.size()) >= minPoints) outlines.push_back(points);
             return true;
         }
         if (p == 0 && previous >= 1) {
-            follow(row + x - 1, step, {x - 2, y - 1}, true, nullptr);
+            follow(row + x - 1, offsets, {x - 2, y - 1}, true, nullptr);
             return true;
         }
         return false;
