@@ -165,6 +165,20 @@ void addSquaresJoinedThinly(cv::Mat dark, int minPoints, std::vector<SquareGuess
     }
 }
 
+// The square and, where it reaches the frame's edge, the ones going on beyond it: one region.
+void addGuesses(const Quad& square, cv::Size frame, std::vector<SquareGuesses>& regions) {
+    SquareGuesses& guesses = regions.emplace_back(SquareGuesses{square});
+    addBeyondFrameGuesses(square, frame, guesses);
+}
+
+// Whether two guesses of one region are the same square: each corner within a pixel of one.
+bool sameCorners(const Quad& a, const Quad& b) {
+    return std::all_of(a.begin(), a.end(), [&](cv::Point2f p) {
+        return std::any_of(b.begin(), b.end(),
+                           [&](cv::Point2f q) { return cv::norm(p - q) <= 1.0; });
+    });
+}
+
 }  // namespace
 
 void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses>& regions) {
@@ -190,12 +204,16 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
             regions.push_back({clockwiseQuad(polygon)});
             continue;
         }
-        if (((compact || (atFrameEdge && compactOutline(contours[i], kMaxEdgeOutlinePerBoxSide))) &&
-             quadFromVisibleEdges(convexHull(contours[i]), dark.size(), quad)) ||
-            quadFromVisibleEdges(contours[i], dark.size(), quad)) {
-            SquareGuesses& guesses = regions.emplace_back(SquareGuesses{quad});
-            addBeyondFrameGuesses(quad, dark.size(), guesses);
-        }
+        const bool fromHull =
+            (compact || (atFrameEdge && compactOutline(contours[i], kMaxEdgeOutlinePerBoxSide))) &&
+            quadFromVisibleEdges(convexHull(contours[i]), dark.size(), quad);
+        if (fromHull) addGuesses(quad, dark.size(), regions);
+        // Something dark laid over the square's edge (a finger) joins its region and widens
+        // the hull beyond the square: the outline's own straight runs still show its sides.
+        Quad own;
+        if (quadFromVisibleEdges(contours[i], dark.size(), own) &&
+            (!fromHull || !sameCorners(quad, own)))
+            addGuesses(own, dark.size(), regions);
     }
     addSquaresJoinedThinly(std::move(inside), minPoints, regions);
 }
