@@ -65,6 +65,8 @@ constexpr int kMaxUnknownCodeCells = 6;
 constexpr float kCoveredPaper = 0.5f;
 constexpr float kCoveredCodeTone = 0.1f;
 constexpr int kMaxCoveredMarginCells = 8;
+// Paper this far below its tone (1) is dimmed, as a light finger dims it.
+constexpr float kDimmedPaper = 0.9f;
 // A cell this much lighter than the paper (1) shows a highlight, not a finger: the print is
 // then read as if nothing covered it.
 constexpr float kLighterThanCovered = 1.1f;
@@ -191,8 +193,18 @@ std::optional<CellMask> coveredCells(const CellValues& cells, const Tones& tones
         const auto [ir, ic] = inward(r, c, 0);
         covered[ir][ic] = true;
     }
+    // A border cell that reads as paper is covered where the margin next to it is dimmed too,
+    // as a finger dims it: a white cell printed in the border, next to clean paper, is no
+    // marker's.
+    const auto dimmedMarginNext = [&](int r, int c) {
+        for (int dr = -1; dr <= 1; ++dr)
+            for (int dc = -1; dc <= 1; ++dc)
+                if (isMarginCell(r + dr, c + dc) && tones[r + dr][c + dc] < kDimmedPaper)
+                    return true;
+        return false;
+    };
     for (const auto& [r, c] : border) {
-        if (readCell(tones, r, c) == true) covered[r][c] = true;
+        if (readCell(tones, r, c) == true && dimmedMarginNext(r, c)) covered[r][c] = true;
         if (!covered[r][c]) continue;
         const auto [ir, ic] = inward(r, c, kMarginCells);
         covered[ir][ic] = true;

@@ -17,9 +17,10 @@ constexpr double kThinAccuracy = 1.5;
 constexpr double kHullAccuracyFactor = 1.5;
 // Leaves room for the specks and blurred corners that the hull fallback below deals with.
 constexpr double kMaxOutlinePerBoxSide = 2.3;
-// A region at the frame's edge is more ragged where the square's outline runs on inside it, but
-// one far more ragged than that is texture, whose hull is the costliest to look into.
-constexpr double kMaxEdgeOutlinePerBoxSide = 7.0;
+// A region is more ragged where the square's outline runs on inside it: at the frame's edge, or
+// where a light finger over the border breaks the ring open; one far more ragged than that is
+// texture, whose hull is the costliest to look into.
+constexpr double kMaxRaggedOutlinePerBoxSide = 7.0;
 // The shortest side against the longest: a square seen at 80 degrees is still above it.
 constexpr float kMinSideRatio = 0.1f;
 constexpr float kMinSidePixels = 3.0f;
@@ -144,8 +145,10 @@ bool foundAlready(const Quad& square, const std::vector<SquareGuesses>& regions,
 // A marker's square whose paper margin is dim where it meets something dark (a stripe of the
 // background under light that falls off, the dark side of a shadow's edge) joins it through a
 // bridge of pixels: the region is no quadrilateral, or only the one of the paper's edge around
-// it. Eroding the dark regions breaks bridges up to twice the erosion wide: squares that then
-// stand alone, and were not found before, are guessed, grown back by what the erosion took.
+// it; so does the dark outline of a light finger laid over the square's edge, whose light middle
+// breaks the border ring open. Eroding the dark regions breaks bridges up to twice the erosion
+// wide: squares that then stand alone (or their hulls, where a finger broke the ring), and were
+// not found before, are guessed, grown back by what the erosion took.
 void addSquaresJoinedThinly(cv::Mat dark, int minPoints, std::vector<SquareGuesses>& regions) {
     const int width = 2 * kBridgeErosion + 1;
     cv::erode(dark, dark, cv::getStructuringElement(cv::MORPH_RECT, {width, width}));
@@ -157,10 +160,16 @@ void addSquaresJoinedThinly(cv::Mat dark, int minPoints, std::vector<SquareGuess
     for (size_t i = 0; i < contours.size(); ++i) {
         const std::vector<cv::Point>& outline = contours[i];
         if (hierarchy[i][3] >= 0 || static_cast<int>(outline.size()) < minPoints ||
-            !compactOutline(outline, kMaxOutlinePerBoxSide) ||
-            reachesFrameEdge(outline, dark.size()) || !outlineQuadrilateral(outline, polygon))
+            reachesFrameEdge(outline, dark.size()))
             continue;
-        const Quad square = grownBy(clockwiseQuad(polygon), static_cast<float>(kBridgeErosion));
+        Quad square;
+        if (compactOutline(outline, kMaxOutlinePerBoxSide) &&
+            outlineQuadrilateral(outline, polygon))
+            square = clockwiseQuad(polygon);
+        else if (!compactOutline(outline, kMaxRaggedOutlinePerBoxSide) ||
+                 !quadFromVisibleEdges(convexHull(outline), dark.size(), square))
+            continue;
+        square = grownBy(square, static_cast<float>(kBridgeErosion));
         if (!foundAlready(square, regions, found)) regions.push_back({square});
     }
 }
@@ -204,9 +213,8 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
             regions.push_back({clockwiseQuad(polygon)});
             continue;
         }
-        const bool fromHull =
-            (compact || (atFrameEdge && compactOutline(contours[i], kMaxEdgeOutlinePerBoxSide))) &&
-            quadFromVisibleEdges(convexHull(contours[i]), dark.size(), quad);
+        const bool fromHull = compactOutline(contours[i], kMaxRaggedOutlinePerBoxSide) &&
+                              quadFromVisibleEdges(convexHull(contours[i]), dark.size(), quad);
         if (fromHull) addGuesses(quad, dark.size(), regions);
         // Something dark laid over the square's edge (a finger) joins its region and widens
         // the hull beyond the square: the outline's own straight runs still show its sides.
