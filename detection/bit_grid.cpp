@@ -58,18 +58,27 @@ void rotateBitGrid(const cv::Mat& bitGrid, cv::Mat& rotated) {
 
 bool decodeWithUnknownCells(const cv::Mat& cells, cv::Mat& bitGrid) {
     bitGrid.create(kBitGridSize, kBitGridSize, CV_8UC1);
+    int coveredFurther = 0;
     for (int y = 0; y < kBitGridSize; ++y) {
         const unsigned char* row = cells.ptr(y);
-        if (std::count(row, row + kBitGridSize, kUnknownCell) > kMaxUnknownCellsPerRow)
+        const auto unknown = std::count_if(row, row + kBitGridSize,
+                                           [](unsigned char v) { return v >= kUnknownCell; });
+        const auto covered = std::count(row, row + kBitGridSize, kCoveredCell);
+        const bool further = unknown > kMaxUnknownCellsPerRow;
+        if (further && (unknown > kMaxCoveredCellsPerRow || covered != unknown ||
+                        ++coveredFurther > kMaxRowsCoveredFurther))
             return false;
         const auto agrees = [row](const unsigned char* word) {
             for (int x = 0; x < kBitGridSize; ++x)
-                if (row[x] != kUnknownCell && row[x] != word[x]) return false;
+                if (row[x] < kUnknownCell && row[x] != word[x]) return false;
             return true;
         };
-        // Words three cells apart cannot both agree with three known cells.
+        // Words three cells apart cannot both agree with three known cells; with two known
+        // cells they may.
         const auto word = std::find_if(std::begin(kRowWords), std::end(kRowWords), agrees);
-        if (word == std::end(kRowWords)) return false;
+        if (word == std::end(kRowWords) ||
+            (further && std::find_if(word + 1, std::end(kRowWords), agrees) != std::end(kRowWords)))
+            return false;
         std::copy(*word, *word + kBitGridSize, bitGrid.ptr(y));
     }
     return true;

@@ -29,7 +29,16 @@ constexpr unsigned char kUnknownCell = 2;
 // up to this many unknown cells still names one word if its known cells all agree with it.
 constexpr int kMaxUnknownCellsPerRow = 2;
 
+// A code cell hidden by something laid over the print (a finger): unknown as well. Such a patch
+// may hide three cells of one row; the row's two known cells still name one word when they
+// are not cells 0 and 1 (which tell the same bit) or 2 and 3 (likewise).
+constexpr unsigned char kCoveredCell = 3;
+// Of a grid's rows, at most this many may have that many covered cells, and no other unknown.
+constexpr int kMaxRowsCoveredFurther = 1;
+constexpr int kMaxCoveredCellsPerRow = 3;
+
 // The valid code whose words agree with every known cell of cells (5 by 5, CV_8UC1, values as
 // above), row by row; false when a row has more unknown cells than that, or its known cells
-// agree with no word. Unknown cells take their word's value.
+// agree with no word or, in a row covered further, with more than one. Unknown cells take
+// their word's value.
 bool decodeWithUnknownCells(const cv::Mat& cells, cv::Mat& bitGrid);

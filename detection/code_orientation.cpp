@@ -32,7 +32,7 @@ bool orientMarker(const cv::Mat& cells, const Quad& blackSquare, OrientedMarker&
         if (better) marker = candidate;
         ++matches;
     }
-    const int unknown = cv::countNonZero(cells == kUnknownCell);
+    const int unknown = cv::countNonZero(cells >= kUnknownCell);
     marker.symmetric = matches > 1;
     marker.erased = unknown;
     return matches > 0 && (unknown == 0 || !differentIds);

@@ -18,9 +18,10 @@ constexpr double kThinAccuracy = 1.5;
 constexpr double kHullAccuracyFactor = 1.5;
 // Leaves room for the specks and blurred corners that the hull fallback below deals with.
 constexpr double kMaxOutlinePerBoxSide = 2.3;
-// A region at the frame's edge is more ragged where the square's outline runs on inside it, but
-// one far more ragged than that is texture, whose hull is the costliest to look into.
-constexpr double kMaxEdgeOutlinePerBoxSide = 7.0;
+// A region is more ragged where the square's outline runs on inside it: at the frame's edge, or
+// where a light finger over the border breaks the ring open; one far more ragged than that is
+// texture, whose hull is the costliest to look into.
+constexpr double kMaxRaggedOutlinePerBoxSide = 7.0;
 // The shortest side against the longest: a square seen at 80 degrees is still above it.
 constexpr float kMinSideRatio = 0.1f;
 constexpr float kMinSidePixels = 3.0f;
@@ -154,8 +155,10 @@ bool foundAlready(const Quad& square, const std::vector<SquareGuesses>& regions,
 // A marker's square whose paper margin is dim where it meets something dark (a stripe of the
 // background under light that falls off, the dark side of a shadow's edge) joins it through a
 // bridge of pixels: the region is no quadrilateral, or only the one of the paper's edge around
-// it. Eroding the dark regions breaks bridges up to twice the erosion wide: squares that then
-// stand alone, and were not found before, are guessed, grown back by what the erosion took.
+// it; so does the dark outline of a light finger laid over the square's edge, whose light middle
+// breaks the border ring open. Eroding the dark regions breaks bridges up to twice the erosion
+// wide: squares that then stand alone (or their hulls, where a finger broke the ring), and were
+// not found before, are guessed, grown back by what the erosion took.
 void addSquaresJoinedThinly(cv::Mat dark, int minPoints, std::vector<SquareGuesses>& regions) {
     const int width = 2 * kBridgeErosion + 1;
     cv::erode(dark, dark, cv::getStructuringElement(cv::MORPH_RECT, {width, width}));
@@ -164,12 +167,34 @@ void addSquaresJoinedThinly(cv::Mat dark, int minPoints, std::vector<SquareGuess
     std::vector<cv::Point> polygon, hull;
     const size_t found = regions.size();
     for (const Contour& outline : outlines) {
-        if (!compactOutline(outline, kMaxOutlinePerBoxSide) ||
-            reachesFrameEdge(outline, dark.size()) || !outlineQuadrilateral(outline, polygon, hull))
-            continue;
-        const Quad square = grownBy(clockwiseQuad(polygon), static_cast<float>(kBridgeErosion));
+        if (reachesFrameEdge(outline, dark.size())) continue;
+        Quad square;
+        hull.clear();
+        if (compactOutline(outline, kMaxOutlinePerBoxSide) &&
+            outlineQuadrilateral(outline, polygon, hull)) {
+            square = clockwiseQuad(polygon);
+        } else {
+            if (!compactOutline(outline, kMaxRaggedOutlinePerBoxSide)) continue;
+            if (hull.empty()) convexHullOf(outline, hull);
+            if (!quadFromVisibleEdges(hull, dark.size(), square)) continue;
+        }
+        square = grownBy(square, static_cast<float>(kBridgeErosion));
         if (!foundAlready(square, regions, found)) regions.push_back({square});
     }
+}
+
+// The square and, where it reaches the frame's edge, the ones going on beyond it: one region.
+void addGuesses(const Quad& square, cv::Size frame, std::vector<SquareGuesses>& regions) {
+    SquareGuesses& guesses = regions.emplace_back(SquareGuesses{square});
+    addBeyondFrameGuesses(square, frame, guesses);
+}
+
+// Whether two guesses of one region are the same square: each corner within a pixel of one.
+bool sameCorners(const Quad& a, const Quad& b) {
+    return std::all_of(a.begin(), a.end(), [&](cv::Point2f p) {
+        return std::any_of(b.begin(), b.end(),
+                           [&](cv::Point2f q) { return cv::norm(p - q) <= 1.0; });
+    });
 }
 
 }  // namespace
@@ -196,16 +221,16 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
             regions.push_back({clockwiseQuad(polygon)});
             continue;
         }
-        const auto hullQuad = [&] {
-            if (hull.empty()) convexHullOf(contours[i], hull);
-            return quadFromVisibleEdges(hull, dark.size(), quad);
-        };
-        if (((compact || (atFrameEdge && compactOutline(contours[i], kMaxEdgeOutlinePerBoxSide))) &&
-             hullQuad()) ||
-            quadFromVisibleEdges(contours[i], dark.size(), quad)) {
-            SquareGuesses& guesses = regions.emplace_back(SquareGuesses{quad});
-            addBeyondFrameGuesses(quad, dark.size(), guesses);
-        }
+        if (hull.empty() && compactOutline(contours[i], kMaxRaggedOutlinePerBoxSide))
+            convexHullOf(contours[i], hull);
+        const bool fromHull = !hull.empty() && quadFromVisibleEdges(hull, dark.size(), quad);
+        if (fromHull) addGuesses(quad, dark.size(), regions);
+        // Something dark laid over the square's edge (a finger) joins its region and widens
+        // the hull beyond the square: the outline's own straight runs still show its sides.
+        Quad own;
+        if (quadFromVisibleEdges(contours[i], dark.size(), own) &&
+            (!fromHull || !sameCorners(quad, own)))
+            addGuesses(own, dark.size(), regions);
     }
     addSquaresJoinedThinly(std::move(inside), minPoints, regions);
 }

@@ -1,6 +1,6 @@
 // The robust detection under the light of a real desk: light falling off across a marker, a
-// shadow's hard edge over it, a highlight, a fingertip over its edge. Read where the marker can
-// be told, and never read as another id.
+// shadow's hard edge over it, a highlight, a fingertip or a finger over its edge. Read where the
+// marker can be told, and never read as another id.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,6 +68,28 @@ Lighting fingertip(double reach) {
     };
 }
 
+// A finger laid over the print from outside it: a capsule of the given grey along its middle,
+// darker to its sides as a cylinder lit from the front, from far outside the marker to its tip
+// `reach` (a share of the side) inside the black square's edge where it enters, crossing the
+// edge at `entry` (from the marker's centre, in sides) along `inward`.
+Lighting finger(cv::Point2f entry, cv::Point2f inward, double reach, double grey) {
+    return [=](cv::Mat& scene) {
+        const cv::Point2f direction = inward / static_cast<float>(cv::norm(inward));
+        const cv::Point2f at = kCentre + entry * kSide;
+        const cv::Point2f tip = at + direction * static_cast<float>(reach * kSide);
+        const cv::Point2f base = at - direction * kSide;
+        const double radius = 0.18 * kSide;
+        const cv::Point2f axis = tip - base;
+        for (int y = 0; y < scene.rows; ++y)
+            for (int x = 0; x < scene.cols; ++x) {
+                const cv::Point2f p(static_cast<float>(x), static_cast<float>(y));
+                const float t = std::clamp((p - base).dot(axis) / axis.dot(axis), 0.0f, 1.0f);
+                const double d = cv::norm(p - (base + axis * t)) / radius;
+                if (d < 1.0) scene.at<float>(y, x) = grey * (0.6 + 0.4 * std::sqrt(1.0 - d * d));
+            }
+    };
+}
+
 cv::Mat litFrame(int id, const MarkerQuad& border, const Lighting& lighting) {
     cv::Mat frame = texturedBackground(3, 150.0);
     pasteOnBorder(frame, printedMarker(id), border);
@@ -99,6 +121,17 @@ TEST(LightDetection, ReadsMarkersUnderUnevenLightAndNeverMisreadsThem) {
         {"a highlight on the border", highlight(0.1, {0.4f, 0.4f}), false},
         {"a fingertip over an edge", fingertip(0.1), false},
         {"a fingertip deep over an edge", fingertip(0.25), false},
+        // A finger hides cells of the margin, the border and the code: those are unknown. A dark
+        // one joins the black square to the background it reaches over, and may go unread.
+        {"a light finger over the right edge", finger({0.5f, 0.1f}, {-1, 0}, 0.2, 200), true},
+        {"a mid-toned finger over the right edge", finger({0.5f, 0.1f}, {-1, 0}, 0.2, 150), true},
+        {"a light finger over the top edge", finger({0.1f, -0.5f}, {0, 1}, 0.15, 200), true},
+        {"a light finger over the top-left corner", finger({-0.5f, -0.5f}, {1, 1}, 0.1, 200), true},
+        {"a finger over the bottom-left corner", finger({-0.5f, 0.5f}, {1, -1}, 0.08, 170), true},
+        {"a dark finger over the right edge", finger({0.5f, -0.1f}, {-1, 0.3f}, 0.2, 90), false},
+        {"a dark finger over a corner", finger({-0.5f, 0.5f}, {1, -1}, 0.15, 90), false},
+        {"a dark finger deep over the code", finger({0.5f, 0.0f}, {-1, 0}, 0.45, 90), false},
+        {"a light finger deep over the code", finger({0.0f, -0.5f}, {0, 1}, 0.45, 200), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

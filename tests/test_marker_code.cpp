@@ -11,13 +11,17 @@
 namespace {
 
 // Grids are written as five rows of '0' and '1' separated by '/', top row first; 'X' stands
-// for a cell holding 255, a value recognition never produces.
+// for a cell holding 255, a value recognition never produces, 'U' for an unknown cell and 'C'
+// for a covered one.
 cv::Mat grid(const std::string& text) {
     cv::Mat cells(kBitGridSize, kBitGridSize, CV_8UC1);
     for (int y = 0; y < kBitGridSize; ++y) {
         for (int x = 0; x < kBitGridSize; ++x) {
             const char c = text.at(y * (kBitGridSize + 1) + x);
-            cells.at<uchar>(y, x) = c == 'X' ? 255 : c - '0';
+            cells.at<uchar>(y, x) = c == 'X'   ? 255
+                                    : c == 'U' ? kUnknownCell
+                                    : c == 'C' ? kCoveredCell
+                                               : c - '0';
         }
     }
     return cells;
@@ -95,6 +99,35 @@ TEST(BitGrid, RotationTurnsClockwiseIntoANewGrid) {
     const cv::Mat band = rotateBitGrid(grid(kWhiteBand));
     EXPECT_EQ(text(band), "01110/01110/01110/01110/01110");
     EXPECT_EQ(bitGridDistance(band), 0);
+}
+
+// Up to two unknown cells a row leave its word named by the three known ones. A patch laid over
+// the print may cover three cells of one row: its two known cells then name the word unless
+// both tell the same bit (cells 0 and 1, or 2 and 3), and no second row may be covered so.
+TEST(BitGrid, DecodesRowsWithUnknownCellsOnlyWhileTheKnownOnesNameOneWord) {
+    const struct {
+        std::string cells;
+        bool decoded;  // as 433
+    } cases[] = {
+        {"10111/0UU01/01110/1000U/U0111", true},
+        {"10111/0UUU1/01110/10000/10111", false},
+        {"10111/0CCC1/01110/10000/10111", true},
+        {"CCC11/01001/01110/10000/10111", true},
+        {"10CCC/01001/01110/10000/10111", false},  // words 0 and 1 both agree
+        {"10111/01001/01110/10000/CC11C", false},  // words 1 and 3 both agree
+        {"CCC11/0CCC1/01110/10000/10111", false},  // two rows covered so
+        {"CCC11/01001/0CC10/10000/10111", true},
+        {"CCU11/01001/01110/10000/10111", false},  // one of the three not covered
+        {"CC01C/01001/01110/10000/10111", false},  // the known cells agree with no word
+    };
+    for (const auto& c : cases) {
+        cv::Mat code;
+        const bool decoded = decodeWithUnknownCells(grid(c.cells), code);
+        EXPECT_EQ(decoded, c.decoded) << c.cells;
+        if (decoded) {
+            EXPECT_EQ(text(code), kCode433) << c.cells;
+        }
+    }
 }
 
 TEST(ReadBitGrid, CellIsWhiteWhenMoreThanHalfOfItsPixelsAre) {
