@@ -4,6 +4,7 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "marker_layout.h"
 #include "polygon_approximation.h"
 #include "visible_edges_quad.h"
 
@@ -31,6 +32,9 @@ constexpr float kBeyondFrameStep = 0.04f;
 // pixels; one found before is one of about the same centre and side (within this share).
 constexpr int kBridgeErosion = 2;
 constexpr float kSameSquareShare = 0.1f;
+// A square found from the visible parts of its sides is guessed besides the outline's polygon
+// when a corner of the two lies farther apart than this (cells).
+constexpr float kSameCornerCells = 0.5f;
 
 float sideLength(const std::vector<cv::Point>& polygon, int k) {
     const cv::Point d = polygon[(k + 1) % 4] - polygon[k];
@@ -141,6 +145,15 @@ bool foundAlready(const Quad& square, const std::vector<SquareGuesses>& regions,
     });
 }
 
+// Whether each corner of a lies within half a cell of a corner of b (seven cells a side).
+bool sameCorners(const Quad& a, const Quad& b) {
+    const float reach = kSameCornerCells * meanSideLength(b) / kSquareCells;
+    return std::all_of(a.begin(), a.end(), [&](const cv::Point2f& p) {
+        return std::any_of(b.begin(), b.end(),
+                           [&](const cv::Point2f& q) { return cv::norm(p - q) < reach; });
+    });
+}
+
 // A marker's square whose paper margin is dim where it meets something dark (a stripe of the
 // background under light that falls off, the dark side of a shadow's edge) joins it through a
 // bridge of pixels: the region is no quadrilateral, or only the one of the paper's edge around
@@ -187,7 +200,12 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
         const bool atFrameEdge = reachesFrameEdge(contours[i], dark.size());
         Quad quad;
         if (compact && !atFrameEdge && outlineQuadrilateral(contours[i], polygon)) {
-            regions.push_back({clockwiseQuad(polygon)});
+            SquareGuesses& guesses = regions.emplace_back(SquareGuesses{clockwiseQuad(polygon)});
+            // A highlight biting into a corner cuts it off the polygon; the straight parts of
+            // the four sides still show where it lies.
+            if (quadFromVisibleEdges(contours[i], dark.size(), quad) &&
+                !sameCorners(quad, guesses.front()))
+                guesses.push_back(quad);
             continue;
         }
         if (((compact || (atFrameEdge && compactOutline(contours[i], kMaxEdgeOutlinePerBoxSide))) &&

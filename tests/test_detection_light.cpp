@@ -101,6 +101,8 @@ TEST(LightDetection, ReadsMarkersUnderUnevenLightAndNeverMisreadsThem) {
         {"a highlight over the top border", highlight(0.1, {0.0f, -0.45f}), true},
         {"a highlight on the code's left side", highlight(0.12, {-0.3f, 0.1f}), true},
         {"a highlight between the centre and a corner", highlight(0.14, {0.2f, 0.2f}), true},
+        {"a highlight over a corner, cutting it off the dark square",
+         highlight(0.16, {0.45f, -0.45f}), true},
         {"a fingertip over an edge", fingertip(0.1), false},
         {"a fingertip deep over an edge", fingertip(0.25), false},
     };
