@@ -4,9 +4,11 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "bit_grid.h"
+#include "marker_glow.h"
 #include "marker_light.h"
 #include "median.h"
 
@@ -29,6 +31,7 @@ constexpr float kMinClearance = 0.15f;
 constexpr float kBeyondPaper = 0.6f;
 constexpr float kBeyondInk = 0.6f;
 constexpr float kSaturated = 250.0f;
+constexpr float kWhite = 255.0f;
 // Cells saturated, or this much brighter than the paper (1 is the paper), are lit by a
 // highlight, and so may be those around them: all are unknown.
 constexpr float kHighlightTone = 2.0f;
@@ -74,21 +77,30 @@ constexpr float kLighterThanCovered = 1.1f;
 using Tones = std::array<std::array<float, kSampledCells>, kSampledCells>;
 using CellMask = std::array<std::array<bool, kSampledCells>, kSampledCells>;
 
-// The tone of a cell across a shadow's edge, which holds ink or paper in the light of either
-// side or a mix of the two: 0 anywhere from the darker side's ink to the lighter side's, 1
-// anywhere from the darker side's paper to the lighter side's, running from 0 to 1 between the
-// lighter ink and the darker paper, and beyond as far again past the outer ones. NaN where the
-// two sides' ink and paper leave no clear gap between them.
-float toneAcrossShadowEdge(float value, const MarkerLight& light, int row, int col) {
-    const auto [inkLow, inkHigh] =
+// The ink and paper a cell may show, each anywhere in a range: where a shadow's edge crosses the
+// cell, the light of either side; under a highlight, its glow added, known only so far.
+struct ToneRanges {
+    float inkLow, inkHigh, paperLow, paperHigh;
+};
+
+ToneRanges acrossShadowEdge(const MarkerLight& light, int row, int col) {
+    ToneRanges r;
+    std::tie(r.inkLow, r.inkHigh) =
         std::minmax({light.ink(row, col, false), light.ink(row, col, true)});
-    const auto [paperLow, paperHigh] =
+    std::tie(r.paperLow, r.paperHigh) =
         std::minmax({light.paper(row, col, false), light.paper(row, col, true)});
-    const float gap = paperLow - inkHigh;
+    return r;
+}
+
+// The tone of a cell whose ink and paper lie in ranges: 0 anywhere in the ink's range, 1
+// anywhere in the paper's, running from 0 to 1 between the brightest ink and the darkest
+// paper, and beyond as far again past the outer ones. NaN where the ranges leave no clear gap.
+float toneBetween(float value, const ToneRanges& r) {
+    const float gap = r.paperLow - r.inkHigh;
     if (gap < kMinContrast) return std::numeric_limits<float>::quiet_NaN();
-    if (value < inkLow) return (value - inkLow) / gap;
-    if (value > paperHigh) return 1.0f + (value - paperHigh) / gap;
-    return std::clamp((value - inkHigh) / gap, 0.0f, 1.0f);
+    if (value < r.inkLow) return (value - r.inkLow) / gap;
+    if (value > r.paperHigh) return 1.0f + (value - r.paperHigh) / gap;
+    return std::clamp((value - r.inkHigh) / gap, 0.0f, 1.0f);
 }
 
 // Each cell's grey as a share of the way from the ink to the paper expected where it lies; NaN
@@ -102,7 +114,7 @@ Tones normalised(const CellValues& cells, const MarkerLight& light) {
             const bool saturated = cells[row][col] >= kSaturated && paper < kUnsaturatedPaper;
             tones[row][col] = saturated ? std::numeric_limits<float>::quiet_NaN()
                               : light.acrossShadowEdge(row, col)
-                                  ? toneAcrossShadowEdge(cells[row][col], light, row, col)
+                                  ? toneBetween(cells[row][col], acrossShadowEdge(light, row, col))
                                   : (cells[row][col] - ink) / (paper - ink);
             lit[row][col] = saturated || tones[row][col] > kHighlightTone;
         }
@@ -119,6 +131,55 @@ Tones normalised(const CellValues& cells, const MarkerLight& light) {
         }
     }
     return halo;
+}
+
+// The glow of a highlight over the marker. None when nothing points to one (no cell saturated,
+// far brighter than the paper, or a border cell lighter than the cut), when the light leaves a
+// margin cell darker than the cut or part of the marker beyond the frame (a glow only adds
+// light, and its fit wants the whole marker).
+std::optional<MarkerGlow> glowOver(const CellValues& cells, const MarkerLight& light,
+                                   const Tones& plain) {
+    bool lit = false;
+    for (int row = 0; row < kSampledCells; ++row) {
+        for (int col = 0; col < kSampledCells; ++col) {
+            const float v = cells[row][col], t = plain[row][col];
+            if (std::isnan(v) || (isMarginCell(row, col) && t <= 0.5f)) return std::nullopt;
+            lit = lit || v >= kSaturated || t > kHighlightTone ||
+                  (isBorderCell(row, col) && t > 0.5f);
+        }
+    }
+    return lit ? MarkerGlow::fit(cells, light) : std::nullopt;
+}
+
+// The tones with the glow taken off. A cell cannot be told where the glow is so bright that ink
+// would be saturated too, so uncertain that ink and paper overlap, or where another glow could
+// make it ink; a saturated cell is paper only where the glow saturates paper but not ink.
+Tones withoutGlow(const CellValues& cells, const MarkerLight& light, const MarkerGlow& glow) {
+    constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
+    Tones tones;
+    for (int row = 0; row < kSampledCells; ++row) {
+        for (int col = 0; col < kSampledCells; ++col) {
+            ToneRanges r = light.acrossShadowEdge(row, col)
+                               ? acrossShadowEdge(light, row, col)
+                               : ToneRanges{light.ink(row, col), light.ink(row, col),
+                                            light.paper(row, col), light.paper(row, col)};
+            const float g = glow.at(row, col), e = glow.error(row, col);
+            float& tone = tones[row][col];
+            if (glow.ambiguous(row, col)) {
+                tone = kUnknown;
+            } else if (cells[row][col] >= kSaturated) {
+                const bool paper =
+                    r.paperHigh + g + e >= kSaturated && r.inkHigh + g + e < kSaturated;
+                tone = paper ? 1.0f : kUnknown;
+            } else {
+                r.inkLow += g - e, r.inkHigh += g + e;
+                r.paperLow = std::min(r.paperLow + g - e, kWhite);
+                r.paperHigh = std::min(r.paperHigh + g + e, kWhite);
+                tone = r.inkHigh >= kSaturated ? kUnknown : toneBetween(cells[row][col], r);
+            }
+        }
+    }
+    return tones;
 }
 
 // Blur lets a cell take on tone from its neighbours, so that a lone white cell among black
@@ -232,14 +293,21 @@ std::optional<CellMask> coveredCells(const CellValues& cells, const Tones& tones
     return covered;
 }
 
-}  // namespace
+// Whether two readings of the code cells read some cell as black and white (cells unknown or
+// covered in either aside).
+bool disagree(const cv::Mat& a, const cv::Mat& b) {
+    for (int row = 0; row < kBitGridSize; ++row)
+        for (int col = 0; col < kBitGridSize; ++col) {
+            const uchar x = a.at<uchar>(row, col), y = b.at<uchar>(row, col);
+            if (x < kUnknownCell && y < kUnknownCell && x != y) return true;
+        }
+    return false;
+}
 
-bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
-    const std::optional<MarkerLight> light = MarkerLight::fit(cells);
-    if (!light) return false;
+// Whether the tones read as a marker's, and the reading.
+bool verifyTones(const CellValues& cells, const MarkerLight& light, const Tones& tones,
+                 CodeReading& reading) {
     const int centre = kMarkerCentreCell;
-    if (light->paper(centre, centre) - light->ink(centre, centre) < kMinContrast) return false;
-    const Tones tones = normalised(cells, *light);
     const std::optional<CellMask> covered = coveredCells(cells, tones);
     if (!covered) return false;
 
@@ -289,10 +357,41 @@ bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
     if (codeInk.empty() || lightestCode < kMinLightestCodeTone ||
         std::abs(median(codeInk)) > kMaxInkDifference)
         return false;
-    const float paper = light->paper(centre, centre);
-    if (outside > 0 && paper - light->ink(centre, centre) < kMinPartlySeenContrast * paper)
+    const float paper = light.paper(centre, centre);
+    if (outside > 0 && paper - light.ink(centre, centre) < kMinPartlySeenContrast * paper)
         return false;
     reading.clearance = clearance;
     reading.unclearCells = unknownBorder + unknownCode - outside;
+    reading.covered = std::any_of(covered->begin(), covered->end(), [](const auto& row) {
+        return std::find(row.begin(), row.end(), true) != row.end();
+    });
+    return true;
+}
+
+}  // namespace
+
+bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
+    const std::optional<MarkerLight> light = MarkerLight::fit(cells);
+    if (!light) return false;
+    const int centre = kMarkerCentreCell;
+    if (light->paper(centre, centre) - light->ink(centre, centre) < kMinContrast) return false;
+    // Tones against the light alone, where a highlight leaves its surroundings unknown, and
+    // with a highlight's glow taken off. The reading with the glow off is kept when it leaves
+    // fewer cells unclear and agrees with the other on every cell that both read.
+    const Tones tones = normalised(cells, *light);
+    const bool plain = verifyTones(cells, *light, tones, reading);
+    // A glow could explain a light finger's cells as lit ink: what a finger covers stays so.
+    if (plain && reading.covered) return true;
+    std::optional<MarkerGlow> glow = glowOver(cells, *light, tones);
+    CodeReading lit;
+    if (!glow || !verifyTones(cells, *light, withoutGlow(cells, *light, *glow), lit) ||
+        (plain && reading.unclearCells <= lit.unclearCells))
+        return plain;
+    // Cells that another glow would make ink only add unknown cells.
+    glow->findAmbiguousCells(cells, *light);
+    if (!verifyTones(cells, *light, withoutGlow(cells, *light, *glow), lit)) return plain;
+    if (plain && (reading.unclearCells <= lit.unclearCells || disagree(reading.cells, lit.cells)))
+        return true;
+    reading = lit;
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "marker_layout.h"
 #include "outer_outlines.h"
 #include "polygon_approximation.h"
 #include "visible_edges_quad.h"
@@ -33,6 +34,11 @@ constexpr float kBeyondFrameStep = 0.04f;
 // pixels; one found before is one of about the same centre and side (within this share).
 constexpr int kBridgeErosion = 2;
 constexpr float kSameSquareShare = 0.1f;
+// A square found from the visible parts of its sides is guessed besides the outline's polygon
+// when a corner of the two lies farther apart than this (cells).
+constexpr float kSameCornerCells = 0.5f;
+// Two guesses of one region whose corners lie this near (pixels) are the same square.
+constexpr float kSameGuessPixels = 1.0f;
 
 float sideLength(const std::vector<cv::Point>& polygon, int k) {
     const cv::Point d = polygon[(k + 1) % 4] - polygon[k];
@@ -152,6 +158,19 @@ bool foundAlready(const Quad& square, const std::vector<SquareGuesses>& regions,
     });
 }
 
+// Whether each corner of a lies within reach (pixels) of a corner of b.
+bool cornersWithin(const Quad& a, const Quad& b, float reach) {
+    return std::all_of(a.begin(), a.end(), [&](const cv::Point2f& p) {
+        return std::any_of(b.begin(), b.end(),
+                           [&](const cv::Point2f& q) { return cv::norm(p - q) < reach; });
+    });
+}
+
+// Half a cell of the square (seven cells a side), in pixels.
+float halfCell(const Quad& square) {
+    return kSameCornerCells * meanSideLength(square) / kSquareCells;
+}
+
 // A marker's square whose paper margin is dim where it meets something dark (a stripe of the
 // background under light that falls off, the dark side of a shadow's edge) joins it through a
 // bridge of pixels: the region is no quadrilateral, or only the one of the paper's edge around
@@ -189,14 +208,6 @@ void addGuesses(const Quad& square, cv::Size frame, std::vector<SquareGuesses>& 
     addBeyondFrameGuesses(square, frame, guesses);
 }
 
-// Whether two guesses of one region are the same square: each corner within a pixel of one.
-bool sameCorners(const Quad& a, const Quad& b) {
-    return std::all_of(a.begin(), a.end(), [&](cv::Point2f p) {
-        return std::any_of(b.begin(), b.end(),
-                           [&](cv::Point2f q) { return cv::norm(p - q) <= 1.0; });
-    });
-}
-
 }  // namespace
 
 void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses>& regions) {
@@ -218,7 +229,12 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
         Quad quad;
         hull.clear();
         if (compact && !atFrameEdge && outlineQuadrilateral(contours[i], polygon, hull)) {
-            regions.push_back({clockwiseQuad(polygon)});
+            SquareGuesses& guesses = regions.emplace_back(SquareGuesses{clockwiseQuad(polygon)});
+            // A highlight biting into a corner cuts it off the polygon; the straight parts of
+            // the four sides still show where it lies.
+            if (quadFromVisibleEdges(contours[i], dark.size(), quad) &&
+                !cornersWithin(quad, guesses.front(), halfCell(guesses.front())))
+                guesses.push_back(quad);
             continue;
         }
         if (hull.empty() && compactOutline(contours[i], kMaxRaggedOutlinePerBoxSide))
@@ -229,7 +245,7 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
         // the hull beyond the square: the outline's own straight runs still show its sides.
         Quad own;
         if (quadFromVisibleEdges(contours[i], dark.size(), own) &&
-            (!fromHull || !sameCorners(quad, own)))
+            (!fromHull || !cornersWithin(quad, own, kSameGuessPixels)))
             addGuesses(own, dark.size(), regions);
     }
     addSquaresJoinedThinly(std::move(inside), minPoints, regions);

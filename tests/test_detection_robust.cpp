@@ -304,10 +304,10 @@ TEST(RobustDetection, FlagsCodesThatReadInMoreThanOneOrientation) {
 }
 
 // A code cell that cannot be read is unknown, not a wrong bit: the marker is still named, with
-// the count of unknown cells, while every row has few enough of them (two) and the whole code
-// few enough (six); past that it is refused, and it is never named wrongly. Here cells are
-// covered in white as a highlight saturates them, which also leaves the cells around each
-// unknown, where the highlight's edge may have lit ink into paper's tone.
+// the count of unknown cells, while every row has few enough of them (two); past that it is
+// refused, and it is never named wrongly. Here cells are covered in white as a highlight too
+// small to light its neighbours saturates them: each covered cell is unknown (ink or paper
+// under it), and the cells around it, which no glow lights, are read.
 TEST(RobustDetection, NamesMarkersWithUnknownCellsUntilTooFewAreKnown) {
     const MarkerQuad border = borderCorners({320.4f, 180.3f}, 120, 10);
     const int id = 433;
@@ -317,12 +317,11 @@ TEST(RobustDetection, NamesMarkersWithUnknownCellsUntilTooFewAreKnown) {
         std::vector<cv::Point> cells;  // (row, column) of the code, in the order covered
         std::vector<int> erased;       // the unknown code cells after each, or kRefused
     } orders[] = {
-        // A corner of the code and the 2 by 2 cells there; then the opposite corner's as well.
-        {{{0, 0}, {4, 4}}, {4, kRefused}},
-        // The middle of the first column: two unknown cells in each of three rows; then three.
-        {{{2, 0}, {2, 1}}, {6, kRefused}},
-        // The middle of the top row: three unknown cells in each of two rows.
-        {{{0, 2}}, {kRefused}},
+        // The code's corners, one after another, then its middle: two unknown cells in the first
+        // and last rows, then one in the middle row too.
+        {{{0, 0}, {4, 4}, {0, 4}, {4, 0}, {2, 2}}, {1, 2, 3, 4, 5}},
+        // Across the middle row: one, two, then three unknown cells in it.
+        {{{2, 0}, {2, 1}, {2, 3}}, {1, 2, kRefused}},
     };
     for (const auto& order : orders) {
         cv::Mat printed = printedMarker(id);

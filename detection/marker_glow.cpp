@@ -1,0 +1,298 @@
+#include "marker_glow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "marker_layout.h"
+#include "median.h"
+
+namespace {
+
+// A cell's mean this bright is saturated: it tells only that the light there is at least this.
+constexpr double kSaturated = 250.0;
+constexpr double kWhite = 255.0;
+// A cell is lit beyond the light when it is saturated, this much brighter than the paper, or a
+// border cell lighter than halfway to the paper; the glow's centre lies within this many cells
+// of a lit cell.
+constexpr double kLitExcess = 12.0;
+constexpr double kCentreReach = 1.0;
+// A glow is at least this wide (sigma, cells): about a cell's width across.
+constexpr double kSmallestSigma = 0.3;
+// The coarse search: sigmas (cells) and peaks (grey levels) from a highlight a cell across to
+// one over most of the code, from one that saturates ink only at its centre to one that
+// saturates paper far around it. Residuals count up to this many grey levels in it.
+constexpr double kSigmas[] = {kSmallestSigma, 0.45, 0.65, 0.9, 1.25, 1.7};
+constexpr double kPeaks[] = {150, 250, 400, 650, 1000};
+constexpr double kSearchCut = 30.0;
+// A glow reaches a cell when it adds at least this much there (grey levels).
+constexpr double kReached = 0.5;
+// The best this many centres of the search, a cell apart, are refined.
+constexpr int kStarts = 4;
+// Refinement: Tukey's biweight, its cut in robust standard deviations and a floor on the
+// deviation (grey levels: the noise of a cell's mean), and Levenberg-Marquardt's damping.
+constexpr double kTukeyCut = 4.685;
+constexpr double kMinSpread = 3.0;
+constexpr int kIterations = 20;
+constexpr double kFirstDamping = 1e-2, kMaxDamping = 1e4;
+// The glow may be off by twice the fit's spread and this share of itself: its true shape is
+// only near a Gaussian, and its peak is hidden where it saturates.
+constexpr double kRelativeError = 0.2;
+// Code cells this near a lit cell (cells) are tried as ink under another glow, from this many
+// starts; the cell is ambiguous when that glow costs at most this much more than the best (a
+// few cells' noise: a cell that other glow must leave out costs several times this).
+constexpr double kAmbiguityReach = 1.5;
+constexpr int kAlternativeStarts = 2;
+constexpr double kAmbiguousCost = 60.0;
+
+enum class Print { Ink, Paper, Either };
+
+// A cell in the fit: where it is, its grey, the ink and paper the light gives there, what the
+// print makes it, and as the fit goes, which tone a code cell is taken for and its weight.
+struct GlowCell {
+    int col, row;
+    double value, ink, paper;
+    Print print;
+    bool asPaper = false;
+    double weight = 1.0;
+};
+
+// How much brighter the cell reads than its tone under the glow g; for a saturated cell, only
+// how far short of saturation the tone under the glow would be.
+double residual(const GlowCell& c, double g, bool paper) {
+    const double expected = std::min(kWhite, (paper ? c.paper : c.ink) + g);
+    if (c.value >= kSaturated) return std::max(0.0, kSaturated - expected);
+    return c.value - expected;
+}
+
+// Whether the residual changes with the glow there (it does not once the cell is saturated).
+bool followsGlow(const GlowCell& c, double g) {
+    const double expected = (c.asPaper ? c.paper : c.ink) + g;
+    return c.value >= kSaturated ? expected < kSaturated : expected < kWhite;
+}
+
+// The residual of a cell, a code cell taken for the tone that fits it better.
+double bestResidual(GlowCell& c, double g) {
+    if (c.print != Print::Either) return residual(c, g, c.print == Print::Paper);
+    const double asInk = residual(c, g, false), asPaper = residual(c, g, true);
+    c.asPaper = std::abs(asPaper) < std::abs(asInk);
+    return c.asPaper ? asPaper : asInk;
+}
+
+bool isLit(const GlowCell& c) {
+    return c.value >= kSaturated || c.value > c.paper + kLitExcess ||
+           (c.print == Print::Ink && c.value > 0.5 * (c.ink + c.paper));
+}
+
+}  // namespace
+
+struct GlowFit {
+    static double at(const MarkerGlow& g, double col, double row) {
+        const double dc = col - g.col_, dr = row - g.row_;
+        return g.peak_ * std::exp(-(dc * dc + dr * dr) / (2.0 * g.sigma_ * g.sigma_));
+    }
+
+    static double truncatedCost(std::vector<GlowCell>& cells, const MarkerGlow& g, double cut) {
+        double cost = 0;
+        for (GlowCell& c : cells) {
+            const double r = bestResidual(c, at(g, c.col, c.row));
+            cost += std::min(r * r, cut * cut);
+        }
+        return cost;
+    }
+
+    // The best sigma and peak of the search for a glow centred at (col, row), with its cost.
+    static std::pair<double, MarkerGlow> bestAt(std::vector<GlowCell>& cells, double col,
+                                                double row) {
+        // Each cell's cost without a glow; a glow changes only the cells it reaches.
+        double unlitCost = 0;
+        std::vector<double> unlit;
+        for (GlowCell& c : cells) {
+            const double r = bestResidual(c, 0.0);
+            unlit.push_back(std::min(r * r, kSearchCut * kSearchCut));
+            unlitCost += unlit.back();
+        }
+        std::pair<double, MarkerGlow> best{INFINITY, {}};
+        std::vector<std::pair<size_t, double>> reached;
+        for (double sigma : kSigmas) {
+            double across[kSampledCells], down[kSampledCells];
+            for (int k = 0; k < kSampledCells; ++k) {
+                across[k] = std::exp(-(k - col) * (k - col) / (2.0 * sigma * sigma));
+                down[k] = std::exp(-(k - row) * (k - row) / (2.0 * sigma * sigma));
+            }
+            reached.clear();
+            for (size_t i = 0; i < cells.size(); ++i) {
+                const double shape = across[cells[i].col] * down[cells[i].row];
+                if (shape * kPeaks[std::size(kPeaks) - 1] >= kReached)
+                    reached.push_back({i, shape});
+            }
+            for (double peak : kPeaks) {
+                double cost = unlitCost;
+                for (const auto& [i, shape] : reached) {
+                    const double r = bestResidual(cells[i], peak * shape);
+                    cost += std::min(r * r, kSearchCut * kSearchCut) - unlit[i];
+                }
+                if (cost < best.first) {
+                    best.first = cost;
+                    best.second.col_ = col, best.second.row_ = row;
+                    best.second.sigma_ = sigma, best.second.peak_ = peak;
+                }
+            }
+        }
+        return best;
+    }
+
+    // Levenberg-Marquardt from a start, reweighted as Tukey's biweight.
+    static void refine(std::vector<GlowCell>& cells, MarkerGlow& g) {
+        double damping = kFirstDamping;
+        std::vector<double> deviations;
+        for (int iteration = 0; iteration < kIterations; ++iteration) {
+            deviations.clear();
+            for (GlowCell& c : cells)
+                deviations.push_back(std::abs(bestResidual(c, at(g, c.col, c.row))));
+            g.spread_ = std::max(kMinSpread, 1.4826 * median(deviations));
+            const double cut = kTukeyCut * g.spread_;
+            cv::Matx44d normal = cv::Matx44d::zeros();
+            cv::Vec4d right = cv::Vec4d::all(0);
+            double cost = 0;
+            for (GlowCell& c : cells) {
+                const double e = at(g, c.col, c.row);
+                const double r = bestResidual(c, e);
+                const double x = r / cut;
+                c.weight = std::abs(x) < 1 ? (1 - x * x) * (1 - x * x) : 0.0;
+                cost += c.weight * r * r;
+                if (c.weight == 0 || !followsGlow(c, e)) continue;
+                const double dc = c.col - g.col_, dr = c.row - g.row_, s2 = g.sigma_ * g.sigma_;
+                const cv::Vec4d j(e * dc / s2, e * dr / s2,
+                                  e * (dc * dc + dr * dr) / (s2 * g.sigma_), e / g.peak_);
+                normal += c.weight * j * j.t();
+                right += c.weight * r * j;
+            }
+            for (int k = 0; k < 4; ++k) normal(k, k) *= 1.0 + damping;
+            cv::Vec4d step;
+            if (!cv::solve(normal, right, step, cv::DECOMP_CHOLESKY)) return;
+            MarkerGlow next = g;
+            next.col_ += step[0], next.row_ += step[1];
+            next.sigma_ = std::max(kSmallestSigma, next.sigma_ + step[2]);
+            next.peak_ = std::max(1.0, next.peak_ + step[3]);
+            double nextCost = 0;
+            for (GlowCell& c : cells) {
+                const double r = bestResidual(c, at(next, c.col, c.row));
+                nextCost += c.weight * r * r;
+            }
+            if (nextCost < cost)
+                g = next, damping *= 0.3;
+            else if ((damping *= 10) > kMaxDamping)
+                return;
+        }
+    }
+
+    // The glow centred near some of the given cells that accounts best for the cells, with its
+    // cost: centres on those cells first, then half a cell apart around the best few of them.
+    static std::pair<double, MarkerGlow> search(std::vector<GlowCell>& cells,
+                                                const std::vector<cv::Point>& around, int count) {
+        std::vector<std::pair<double, MarkerGlow>> coarse, starts;
+        for (const cv::Point& p : around) coarse.push_back(bestAt(cells, p.x, p.y));
+        const auto cheaper = [](const auto& a, const auto& b) { return a.first < b.first; };
+        std::sort(coarse.begin(), coarse.end(), cheaper);
+        coarse.resize(std::min<size_t>(coarse.size(), count));
+        for (const auto& [cost, g] : coarse) {
+            starts.push_back({cost, g});
+            for (const auto& [dc, dr] : {std::pair{-0.5, -0.5},
+                                         {0.0, -0.5},
+                                         {0.5, -0.5},
+                                         {-0.5, 0.0},
+                                         {0.5, 0.0},
+                                         {-0.5, 0.5},
+                                         {0.0, 0.5},
+                                         {0.5, 0.5}})
+                starts.push_back(bestAt(cells, g.col_ + dc, g.row_ + dr));
+        }
+        std::sort(starts.begin(), starts.end(), cheaper);
+        std::vector<MarkerGlow> chosen;
+        for (const auto& [cost, g] : starts) {
+            const bool apart = std::none_of(chosen.begin(), chosen.end(), [&](const MarkerGlow& c) {
+                return std::hypot(c.col_ - g.col_, c.row_ - g.row_) < 1.0;
+            });
+            if (apart) chosen.push_back(g);
+            if (static_cast<int>(chosen.size()) == count) break;
+        }
+        std::pair<double, MarkerGlow> best{INFINITY, {}};
+        for (MarkerGlow g : chosen) {
+            refine(cells, g);
+            const double cost = truncatedCost(cells, g, kTukeyCut * kMinSpread);
+            if (cost < best.first) best = {cost, g};
+        }
+        return best;
+    }
+
+    // The cells within reach of a cell.
+    static std::vector<cv::Point> near(const std::vector<GlowCell>& cells, const GlowCell& c,
+                                       double reach) {
+        std::vector<cv::Point> found;
+        for (const GlowCell& other : cells)
+            if (std::hypot(other.col - c.col, other.row - c.row) <= reach)
+                found.push_back({other.col, other.row});
+        return found;
+    }
+};
+
+namespace {
+
+std::vector<GlowCell> glowCells(const CellValues& values, const MarkerLight& light) {
+    std::vector<GlowCell> cells;
+    for (int row = 0; row < kSampledCells; ++row) {
+        for (int col = 0; col < kSampledCells; ++col) {
+            const float v = values[row][col];
+            if (std::isnan(v)) continue;
+            const Print print = isMarginCell(row, col)   ? Print::Paper
+                                : isBorderCell(row, col) ? Print::Ink
+                                                         : Print::Either;
+            cells.push_back({col, row, v, light.ink(row, col), light.paper(row, col), print});
+        }
+    }
+    return cells;
+}
+
+}  // namespace
+
+std::optional<MarkerGlow> MarkerGlow::fit(const CellValues& values, const MarkerLight& light) {
+    std::vector<GlowCell> cells = glowCells(values, light);
+    std::vector<cv::Point> around;
+    for (const GlowCell& c : cells) {
+        if (!isLit(c)) continue;
+        for (const cv::Point& p : GlowFit::near(cells, c, kCentreReach))
+            if (std::find(around.begin(), around.end(), p) == around.end()) around.push_back(p);
+    }
+    if (around.empty()) return std::nullopt;
+    auto [cost, glow] = GlowFit::search(cells, around, kStarts);
+    glow.cost_ = cost;
+    return glow;
+}
+
+void MarkerGlow::findAmbiguousCells(const CellValues& values, const MarkerLight& light) {
+    std::vector<GlowCell> cells = glowCells(values, light);
+    for (GlowCell& c : cells) {
+        bestResidual(c, GlowFit::at(*this, c.col, c.row));
+        const bool nearLit = std::any_of(cells.begin(), cells.end(), [&](const GlowCell& o) {
+            return isLit(o) && std::hypot(o.col - c.col, o.row - c.row) <= kAmbiguityReach;
+        });
+        if (c.print != Print::Either || !c.asPaper || !nearLit) continue;
+        std::vector<GlowCell> asInk = cells;
+        for (GlowCell& o : asInk)
+            if (o.col == c.col && o.row == c.row) o.print = Print::Ink;
+        const double alternative =
+            GlowFit::search(asInk, GlowFit::near(cells, c, kCentreReach), kAlternativeStarts).first;
+        ambiguous_[c.row][c.col] = alternative <= cost_ + kAmbiguousCost;
+    }
+}
+
+float MarkerGlow::at(int row, int col) const {
+    return static_cast<float>(GlowFit::at(*this, col, row));
+}
+
+float MarkerGlow::error(int row, int col) const {
+    return static_cast<float>(2.0 * spread_ + kRelativeError * GlowFit::at(*this, col, row));
+}
