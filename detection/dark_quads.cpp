@@ -28,8 +28,10 @@ constexpr float kMinSidePixels = 3.0f;
 constexpr int kBeyondFrameSteps = 6;
 constexpr float kBeyondFrameStep = 0.04f;
 // Squares joined to something dark are looked for in the dark regions eroded by this many
-// pixels; one found before is one of about the same centre and side (within this share).
+// pixels.
 constexpr int kBridgeErosion = 2;
+// Two outlines are of one square when their centres and sides differ by less than this share of
+// the side.
 constexpr float kSameSquareShare = 0.1f;
 
 float sideLength(const std::vector<cv::Point>& polygon, int k) {
@@ -129,15 +131,10 @@ Quad grownBy(const Quad& quad, float by) {
     return grown;
 }
 
-cv::Point2f centre(const Quad& quad) { return (quad[0] + quad[1] + quad[2] + quad[3]) / 4.0f; }
-
-// Whether one of the first `count` regions guesses the square: about the same centre and size.
+// Whether one of the first `count` regions guesses the square.
 bool foundAlready(const Quad& square, const std::vector<SquareGuesses>& regions, size_t count) {
-    const float side = meanSideLength(square);
     return std::any_of(regions.begin(), regions.begin() + count, [&](const SquareGuesses& guesses) {
-        const Quad& other = guesses.front();
-        return cv::norm(centre(other) - centre(square)) < kSameSquareShare * side &&
-               std::abs(meanSideLength(other) - side) < kSameSquareShare * side;
+        return sameSquare(guesses.front(), square);
     });
 }
 
@@ -165,17 +162,31 @@ void addSquaresJoinedThinly(cv::Mat dark, int minPoints, std::vector<SquareGuess
     }
 }
 
+// The outlines of the dark regions and of their holes, found in inside: dark with the frame's
+// outermost pixels cleared, since a square that reaches the frame's edge must not join there
+// whatever else is dark along it.
+void findOutlines(const cv::Mat& dark, cv::Mat& inside,
+                  std::vector<std::vector<cv::Point>>& contours,
+                  std::vector<cv::Vec4i>& hierarchy) {
+    inside = dark.clone();
+    cv::rectangle(inside, cv::Rect(cv::Point(0, 0), dark.size()), cv::Scalar(0));
+    cv::findContours(inside, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
+}
+
 }  // namespace
+
+bool sameSquare(const Quad& a, const Quad& b) {
+    const float side = meanSideLength(a);
+    return cv::norm(quadCentre(a) - quadCentre(b)) < kSameSquareShare * side &&
+           std::abs(meanSideLength(b) - side) < kSameSquareShare * side;
+}
 
 void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses>& regions) {
     regions.clear();
     std::vector<std::vector<cv::Point>> contours;
     std::vector<cv::Vec4i> hierarchy;
-    // The frame's outermost pixels count as light: a square that reaches the frame's edge must
-    // not join there whatever else is dark along it.
-    cv::Mat inside = dark.clone();
-    cv::rectangle(inside, cv::Rect(cv::Point(0, 0), dark.size()), cv::Scalar(0));
-    cv::findContours(inside, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
+    cv::Mat inside;
+    findOutlines(dark, inside, contours, hierarchy);
     std::vector<cv::Point> polygon;
     for (size_t i = 0; i < contours.size(); ++i) {
         const bool outerBoundary = hierarchy[i][3] < 0;
@@ -198,4 +209,20 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
         }
     }
     addSquaresJoinedThinly(std::move(inside), minPoints, regions);
+}
+
+void findSeparateDarkQuads(const cv::Mat& dark, int minPoints, std::vector<Quad>& squares) {
+    squares.clear();
+    std::vector<std::vector<cv::Point>> contours;
+    std::vector<cv::Vec4i> hierarchy;
+    cv::Mat inside;
+    findOutlines(dark, inside, contours, hierarchy);
+    std::vector<cv::Point> polygon;
+    for (size_t i = 0; i < contours.size(); ++i) {
+        if (hierarchy[i][3] < 0 && static_cast<int>(contours[i].size()) >= minPoints &&
+            compactOutline(contours[i], kMaxOutlinePerBoxSide) &&
+            !reachesFrameEdge(contours[i], dark.size()) &&
+            outlineQuadrilateral(contours[i], polygon))
+            squares.push_back(clockwiseQuad(polygon));
+    }
 }
