@@ -84,6 +84,7 @@ bool readMarker(const cv::Mat& gray, float sourceScale, StageTimer& timer, Attem
     timer.lap("code");
     if (!verified) return false;
     settleQuadEdges(gray, reach, kSettledCorner * sourceScale, kMaxSettlingPasses, square);
+    placeNarrowEdges(gray, reach, square);
     timer.lap("refine");
     Reading& reading = attempt.reading;
     const bool oriented = orientMarker(code.cells, square, reading.marker);
