@@ -8,8 +8,9 @@
 
 namespace {
 
+// The profile spans this many cells on each side of where the edge was first placed, in this
+// many samples: about two a cell, enough for four levels and their three steps.
 constexpr int kSamples = 13;
-// The profile spans this many cells on each side of where the edge was first placed.
 constexpr float kSpanCells = 1.5f;
 // The blurs tried (Gaussian sigma, pixels): from a sharp lens to a soft, enlarged frame.
 constexpr std::array<float, 3> kSigmas{0.8f, 1.3f, 2.0f};

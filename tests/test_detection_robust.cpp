@@ -132,7 +132,7 @@ TEST(RobustDetection, MeasuresWideSourcesAtTheirOwnResolution) {
 // A coarse source is enlarged to the processing frame, where a small marker's cells are a few
 // soft pixels wide: the cells beside each edge (the code behind the border, the ground beyond the
 // margin) reach into its step, and on dark ground would pull its half-rise inwards. Corners from
-// twenty markers on dark and on light ground, 26 pixels across once enlarged.
+// ten markers on dark and on light ground, 26 pixels across once enlarged.
 TEST(RobustDetection, PlacesTheCornersOfSmallMarkersFromACoarseSource) {
     const cv::Size source(320, 180);
     std::vector<double> errors;
