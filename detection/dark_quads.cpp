@@ -31,8 +31,10 @@ constexpr float kMinSidePixels = 3.0f;
 constexpr int kBeyondFrameSteps = 6;
 constexpr float kBeyondFrameStep = 0.04f;
 // Squares joined to something dark are looked for in the dark regions eroded by this many
-// pixels; one found before is one of about the same centre and side (within this share).
+// pixels.
 constexpr int kBridgeErosion = 2;
+// Two outlines are of one square when their centres and sides differ by less than this share of
+// the side.
 constexpr float kSameSquareShare = 0.1f;
 // A square found from the visible parts of its sides is guessed besides the outline's polygon
 // when a corner of the two lies farther apart than this (cells).
@@ -146,15 +148,10 @@ Quad grownBy(const Quad& quad, float by) {
     return grown;
 }
 
-cv::Point2f centre(const Quad& quad) { return (quad[0] + quad[1] + quad[2] + quad[3]) / 4.0f; }
-
-// Whether one of the first `count` regions guesses the square: about the same centre and size.
+// Whether one of the first `count` regions guesses the square.
 bool foundAlready(const Quad& square, const std::vector<SquareGuesses>& regions, size_t count) {
-    const float side = meanSideLength(square);
     return std::any_of(regions.begin(), regions.begin() + count, [&](const SquareGuesses& guesses) {
-        const Quad& other = guesses.front();
-        return cv::norm(centre(other) - centre(square)) < kSameSquareShare * side &&
-               std::abs(meanSideLength(other) - side) < kSameSquareShare * side;
+        return sameSquare(guesses.front(), square);
     });
 }
 
@@ -208,16 +205,29 @@ void addGuesses(const Quad& square, cv::Size frame, std::vector<SquareGuesses>& 
     addBeyondFrameGuesses(square, frame, guesses);
 }
 
+// The outer outlines, of at least minPoints points, of the dark regions in inside: dark with the
+// frame's outermost pixels cleared, since a square that reaches the frame's edge must not join
+// there whatever else is dark along it.
+void findOutlines(const cv::Mat& dark, int minPoints, cv::Mat& inside,
+                  std::vector<Contour>& contours) {
+    inside = dark.clone();
+    cv::rectangle(inside, cv::Rect(cv::Point(0, 0), dark.size()), cv::Scalar(0));
+    findOuterOutlines(inside, minPoints, contours);
+}
+
 }  // namespace
+
+bool sameSquare(const Quad& a, const Quad& b) {
+    const float side = meanSideLength(a);
+    return cv::norm(quadCentre(a) - quadCentre(b)) < kSameSquareShare * side &&
+           std::abs(meanSideLength(b) - side) < kSameSquareShare * side;
+}
 
 void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses>& regions) {
     regions.clear();
-    // The frame's outermost pixels count as light: a square that reaches the frame's edge must
-    // not join there whatever else is dark along it.
-    cv::Mat inside = dark.clone();
-    cv::rectangle(inside, cv::Rect(cv::Point(0, 0), dark.size()), cv::Scalar(0));
     std::vector<Contour> contours;
-    findOuterOutlines(inside, minPoints, contours);
+    cv::Mat inside;
+    findOutlines(dark, minPoints, inside, contours);
     std::vector<cv::Point> polygon, hull;
     for (size_t i = 0; i < contours.size(); ++i) {
         const bool compact = compactOutline(contours[i], kMaxOutlinePerBoxSide);
@@ -249,4 +259,17 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
             addGuesses(own, dark.size(), regions);
     }
     addSquaresJoinedThinly(std::move(inside), minPoints, regions);
+}
+
+void findSeparateDarkQuads(const cv::Mat& dark, int minPoints, std::vector<Quad>& squares) {
+    squares.clear();
+    std::vector<Contour> contours;
+    cv::Mat inside;
+    findOutlines(dark, minPoints, inside, contours);
+    std::vector<cv::Point> polygon, hull;
+    for (const Contour& outline : contours) {
+        if (compactOutline(outline, kMaxOutlinePerBoxSide) &&
+            !reachesFrameEdge(outline, dark.size()) && outlineQuadrilateral(outline, polygon, hull))
+            squares.push_back(clockwiseQuad(polygon));
+    }
 }

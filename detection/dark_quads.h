@@ -17,3 +17,10 @@ using SquareGuesses = std::vector<Quad>;
 // candidates. A region that reaches the frame's edge may be a square that ends there or one
 // that goes on beyond it, by up to a quarter of its depth: each is a guess.
 void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses>& regions);
+
+// Only the dark regions whose outline alone is a quadrilateral, compact and clear of the frame's
+// edge: squares that stand apart from everything dark around them, the likeliest guess of each.
+void findSeparateDarkQuads(const cv::Mat& dark, int minPoints, std::vector<Quad>& squares);
+
+// Whether two outlines are of one square: about the same centre and side.
+bool sameSquare(const Quad& a, const Quad& b);

@@ -13,6 +13,7 @@
 #include "edge_refinement.h"
 #include "frame_mapping.h"
 #include "local_range_threshold.h"
+#include "log_grey_quads.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ constexpr int kUnsmoothedShrink = 3;
 constexpr int kMinWindowContrast = 20;
 // A black square of 16 pixels a side has about 60 boundary pixels; seen obliquely, fewer.
 constexpr int kMinOutlinePoints = 32;
+// The second look (findDarkQuadsInLogGrey) is for squares of at least this many pixels: the
+// cells of smaller ones are read less surely, and it gives them no better outline than the first.
+constexpr float kMinSecondLookSide = 32.0f;
 // How far the true edge may lie from the rough outline, in cells, and in pixels at least and
 // at most.
 constexpr float kEdgeReachCells = 0.5f;
@@ -99,8 +103,9 @@ bool readMarker(const cv::Mat& gray, float sourceScale, StageTimer& timer, Attem
 
 // The corners of a reading refined until they settle, and the marker named from them again.
 void settleReading(const cv::Mat& gray, float sourceScale, StageTimer& timer, Attempt& attempt) {
-    settleQuadEdges(gray, edgeReach(sourceScale), kSettledCorner * sourceScale, kMaxSettlingPasses,
-                    attempt.square);
+    const EdgeReach reach = edgeReach(sourceScale);
+    settleQuadEdges(gray, reach, kSettledCorner * sourceScale, kMaxSettlingPasses, attempt.square);
+    placeNarrowEdges(gray, reach, attempt.square);
     timer.lap("refine");
     orientMarker(attempt.code, attempt.square, attempt.reading.marker);
     timer.lap("orientation");
@@ -134,6 +139,23 @@ std::optional<Attempt> readRegion(const cv::Mat& gray, cv::Size frameSize,
     }
     if (kept && !kept->settled) settleReading(gray, sourceScale, timer, *kept);
     return kept;
+}
+
+// Whether a square of the second look is one to read: large enough, not an outline the first
+// look tried already, nor one of a marker read (centres within half a side, as for duplicates).
+bool worthSecondLook(const Quad& square, const std::vector<SquareGuesses>& regions,
+                     const std::vector<Reading>& readings, cv::Size graySize, cv::Size frameSize) {
+    const float side = meanSideLength(square);
+    if (side < kMinSecondLookSide) return false;
+    const auto tried = [&](const SquareGuesses& guesses) {
+        return sameSquare(guesses.front(), square);
+    };
+    const auto read = [&](const Reading& r) {
+        return cv::norm(sourceToFrame(r.marker.center(), graySize, frameSize) -
+                        quadCentre(square)) < 0.5f * side;
+    };
+    return std::none_of(regions.begin(), regions.end(), tried) &&
+           std::none_of(readings.begin(), readings.end(), read);
 }
 
 // One reading per marker: of two readings whose centres lie within half a side of each other,
@@ -215,11 +237,21 @@ void detectMarkersRobust(const cv::Mat& gray, cv::Size frameSize,
     for (const char* stage : {"refine", "cells", "code", "orientation"}) timer.declare(stage);
     std::vector<Reading> readings;
     std::vector<Attempt> attempts;  // kept for the pictures only
-    for (const SquareGuesses& guesses : regions) {
+    const auto readGuesses = [&](const SquareGuesses& guesses) {
         std::optional<Attempt> read = readRegion(gray, frameSize, guesses, timer, attempts);
-        if (!read) continue;
+        if (!read) return;
         read->reading.order = readings.size();
         readings.push_back(read->reading);
+    };
+    for (const SquareGuesses& guesses : regions) readGuesses(guesses);
+    // A second look, in logarithms of grey, for squares that light falling off steeply joined to
+    // their surroundings through their dim margin; its outlines count with the first's.
+    std::vector<Quad> secondLook;
+    findDarkQuadsInLogGrey(smoothed, kMinOutlinePoints, secondLook);
+    timer.lap("outlines");
+    for (const Quad& square : secondLook) {
+        if (worthSecondLook(square, regions, readings, gray.size(), frameSize))
+            readGuesses({square});
     }
     keepOnePerMarker(readings);
     for (Reading& reading : readings) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bilinear_sample.h"
+#include "blurred_step.h"
 #include "marker_layout.h"
 #include "median.h"
 
@@ -27,6 +28,10 @@ constexpr float kOutlierDistance = 0.75f;
 constexpr float kMinSeenShare = 0.3f;
 // A side this close to the frame's edge (pixels) along its whole length may lie on it.
 constexpr float kFrameEdgeReach = 2.0f;
+// Cells narrower than this (pixels) are so close to the blur's width that the cells beside an
+// edge pull its half-rise: placeNarrowEdges fits them instead.
+constexpr float kMaxNarrowCell = 6.0f;
+constexpr float kMinNarrowDepthShare = 0.8f;
 
 struct EdgePoint {
     cv::Point2f position;
@@ -45,9 +50,10 @@ struct Line {
 // steepest rise alone would say little more than which pair of pixels the edge lies between.)
 // A profile that the frame's edge cuts off may not reach the light side's grey: it takes the
 // paper's, when known (NaN when not: such a profile is then no measure), and where it never
-// comes halfway to it, the edge lies at the frame's boundary.
+// comes halfway to it, the edge lies at the frame's boundary. With narrowCell (pixels, else 0),
+// the half-rise is only the start of fitBlurredCells.
 bool findStep(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, float reach, float paper,
-              EdgePoint& edge) {
+              float narrowCell, EdgePoint& edge) {
     const float step = std::max(kProfileStep, 2.0f * reach / (kMaxProfileSamples - 1));
     const int samples = std::min(kMaxProfileSamples, static_cast<int>(2.0f * reach / step) + 1);
     float profile[kMaxProfileSamples];
@@ -82,7 +88,8 @@ bool findStep(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, float reach, fl
     int i = below;
     while (i + 1 < above && profile[i + 1] <= half) ++i;
     const float fraction = (half - profile[i]) / std::max(profile[i + 1] - profile[i], 1e-6f);
-    const float u = -reach + (i + std::clamp(fraction, 0.0f, 1.0f)) * step;
+    float u = -reach + (i + std::clamp(fraction, 0.0f, 1.0f)) * step;
+    if (narrowCell > 0.0f) fitBlurredCells(gray, p, n, u, narrowCell, u);
     edge = {p + n * u, light - dark, light};
     return true;
 }
@@ -149,10 +156,10 @@ bool fitRobustLine(std::vector<EdgePoint>& points, size_t needed, Line& line) {
 
 enum class SideFit { Measured, Unseen, Unclear };
 
-// The side's line from its profiles (paper as findStep takes it), and the points it was fitted
-// to.
+// The side's line from its profiles (paper and narrowCell as findStep takes them), and the
+// points it was fitted to.
 SideFit fitSide(const cv::Mat& gray, cv::Point2f from, cv::Point2f to, float reach, float paper,
-                Line& line, std::vector<EdgePoint>& points) {
+                float narrowCell, Line& line, std::vector<EdgePoint>& points) {
     const cv::Point2f along = to - from;
     const float length = std::sqrt(along.dot(along));
     if (length < 1.0f) return SideFit::Unclear;
@@ -170,7 +177,8 @@ SideFit fitSide(const cv::Mat& gray, cv::Point2f from, cv::Point2f to, float rea
     for (int i = 0; i < profiles; ++i) {
         const float t = first + (last - first) * i / (profiles - 1);
         EdgePoint edge;
-        if (findStep(gray, from + along * t, outward, reach, paper, edge)) points.push_back(edge);
+        if (findStep(gray, from + along * t, outward, reach, paper, narrowCell, edge))
+            points.push_back(edge);
     }
     return fitRobustLine(points, std::max<size_t>(4, profiles / 3), line) ? SideFit::Measured
                                                                           : SideFit::Unclear;
@@ -200,15 +208,13 @@ bool frameEdgeAlong(cv::Point2f from, cv::Point2f to, cv::Size size, Line& line)
     return false;
 }
 
-// The reach for the side from `from` to `to`, whose opposite side runs from far to farther:
-// the square is as deep across the side as those two corners lie from its line, on average.
-float sideReach(const EdgeReach& reach, cv::Point2f from, cv::Point2f to, cv::Point2f far,
-                cv::Point2f farther) {
+// How deep the square is across the side from `from` to `to`, whose opposite side runs from far
+// to farther: as far as those two corners lie from its line, on average.
+float squareDepth(cv::Point2f from, cv::Point2f to, cv::Point2f far, cv::Point2f farther) {
     const float length = static_cast<float>(cv::norm(to - from));
-    if (length < 1e-3f) return reach.minPixels;
+    if (length < 1e-3f) return 0.0f;
     const Line side{from, (to - from) / length};
-    const float depth = 0.5f * (distanceToLine(side, far) + distanceToLine(side, farther));
-    return std::clamp(reach.cells * depth / kSquareCells, reach.minPixels, reach.maxPixels);
+    return 0.5f * (distanceToLine(side, far) + distanceToLine(side, farther));
 }
 
 bool intersect(const Line& a, const Line& b, cv::Point2f& crossing) {
@@ -228,18 +234,32 @@ float paperGrey(const std::vector<EdgePoint>& points) {
     return median(lights);
 }
 
-}  // namespace
-
-bool refineQuadEdges(const cv::Mat& gray, const EdgeReach& reach, Quad& quad) {
+// refineQuadEdges, or with fitNarrow placeNarrowEdges.
+bool refineEdges(const cv::Mat& gray, const EdgeReach& reach, bool fitNarrow, Quad& quad) {
     Line sides[4];
     SideFit fits[4];
     std::vector<EdgePoint> measured, points;
     constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
-    float reachOf[4];
+    float reachOf[4], cells[4];
+    // Only a square small all round and seen nearly face on, as deep across each side as the side
+    // is long: across the sides of one seen obliquely its cells are shallow but of a depth that
+    // changes along them, which the fit does not take.
+    bool narrow = true;
     for (int k = 0; k < 4; ++k) {
+        const float depth =
+            squareDepth(quad[k], quad[(k + 1) % 4], quad[(k + 2) % 4], quad[(k + 3) % 4]);
         reachOf[k] =
-            sideReach(reach, quad[k], quad[(k + 1) % 4], quad[(k + 2) % 4], quad[(k + 3) % 4]);
-        fits[k] = fitSide(gray, quad[k], quad[(k + 1) % 4], reachOf[k], kUnknown, sides[k], points);
+            std::clamp(reach.cells * depth / kSquareCells, reach.minPixels, reach.maxPixels);
+        cells[k] = depth / kSquareCells;
+        narrow = narrow && cells[k] < kMaxNarrowCell &&
+                 depth > kMinNarrowDepthShare * cv::norm(quad[(k + 1) % 4] - quad[k]);
+    }
+    if (fitNarrow && !narrow) return false;
+    float narrowCell[4];
+    for (int k = 0; k < 4; ++k) {
+        narrowCell[k] = fitNarrow ? cells[k] : 0.0f;
+        fits[k] = fitSide(gray, quad[k], quad[(k + 1) % 4], reachOf[k], kUnknown, narrowCell[k],
+                          sides[k], points);
         measured.insert(measured.end(), points.begin(), points.end());
     }
     // Sides that the frame's edge cuts through their paper are measured again with the paper's
@@ -248,7 +268,7 @@ bool refineQuadEdges(const cv::Mat& gray, const EdgeReach& reach, Quad& quad) {
     for (int k = 0; k < 4; ++k) {
         const cv::Point2f from = quad[k], to = quad[(k + 1) % 4];
         if (fits[k] == SideFit::Unclear && !std::isnan(paper))
-            fits[k] = fitSide(gray, from, to, reachOf[k], paper, sides[k], points);
+            fits[k] = fitSide(gray, from, to, reachOf[k], paper, narrowCell[k], sides[k], points);
         if (fits[k] == SideFit::Unclear) return false;
         // A side too little of which is inside the frame to be measured lies along the frame's
         // edge or stays where it was guessed.
@@ -261,6 +281,16 @@ bool refineQuadEdges(const cv::Mat& gray, const EdgeReach& reach, Quad& quad) {
     }
     quad = refined;
     return true;
+}
+
+}  // namespace
+
+bool refineQuadEdges(const cv::Mat& gray, const EdgeReach& reach, Quad& quad) {
+    return refineEdges(gray, reach, false, quad);
+}
+
+bool placeNarrowEdges(const cv::Mat& gray, const EdgeReach& reach, Quad& quad) {
+    return refineEdges(gray, reach, true, quad);
 }
 
 void settleQuadEdges(const cv::Mat& gray, const EdgeReach& reach, float settled, int maxPasses,

@@ -25,6 +25,13 @@ struct EdgeReach {
 // no clear straight edge, in which case quad is left as it was.
 bool refineQuadEdges(const cv::Mat& gray, const EdgeReach& reach, Quad& quad);
 
+// For a square whose cells are all narrower than a few pixels, so that the blur spreads the
+// cells beside an edge into its step: one more pass of refineQuadEdges with the steps placed by
+// a fit of the blurred cells across them (fitBlurredCells) rather than at their half-rise. For
+// the corners of a marker read, once settled. False, quad left as it was, for a larger square or
+// when the pass fails.
+bool placeNarrowEdges(const cv::Mat& gray, const EdgeReach& reach, Quad& quad);
+
 // Refines quad again and again, each pass from the sides the last one found, until no corner
 // moves by more than settled pixels or after maxPasses. A profile finds a soft edge only part
 // of the way from where it is centred, so that one pass leaves the sides between the rough

@@ -13,3 +13,7 @@ inline float meanSideLength(const Quad& quad) {
     for (int k = 0; k < 4; ++k) sum += static_cast<float>(cv::norm(quad[(k + 1) % 4] - quad[k]));
     return sum / 4.0f;
 }
+
+inline cv::Point2f quadCentre(const Quad& quad) {
+    return (quad[0] + quad[1] + quad[2] + quad[3]) / 4.0f;
+}

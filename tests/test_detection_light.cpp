@@ -16,6 +16,11 @@ namespace {
 
 const cv::Point2f kCentre(320.4f, 180.3f);
 constexpr float kSide = 100.0f;
+const MarkerQuad kBorder = borderCorners(kCentre, kSide, 10.0f);
+// Prints whose margin is narrower than the threshold's window, seen under light that dims them
+// alone: where a window holds the dim ink and the lit ground, the dim paper between reads dark.
+const MarkerQuad kSmallPrint = borderCorners(kCentre, 44.0f, 25.0f);
+const MarkerQuad kSmallerPrint = borderCorners(kCentre, 36.0f, 10.0f);
 
 // What falls on the print before the lens sees it: light (a factor per pixel) and a glow
 // added (grey levels), over a scene of grey levels as floats.
@@ -28,6 +33,23 @@ Lighting fallingOff(double dimmed) {
             const double along = std::clamp((x - (kCentre.x - kSide / 2.0)) / kSide, 0.0, 1.0);
             scene.col(x) *= 1.0 - (1.0 - dimmed) * along;
         }
+    };
+}
+
+// Light that falls off along x across the print alone, to dimmed at its far side, while the
+// ground beyond it stays lit: a print held up before a lit wall, turned from the lamp.
+Lighting fallingOffOverPrint(const MarkerQuad& border, double dimmed) {
+    return [=](cv::Mat& scene) {
+        const MarkerQuad edge = printedEdgeAroundBorder(border);
+        const std::vector<cv::Point> print(edge.begin(), edge.end());
+        cv::Mat onPrint = cv::Mat::zeros(scene.size(), CV_8UC1);
+        cv::fillConvexPoly(onPrint, print, cv::Scalar(255));
+        const cv::Rect box = cv::boundingRect(print);
+        for (int y = box.y; y < box.y + box.height; ++y)
+            for (int x = box.x; x < box.x + box.width; ++x) {
+                const double along = static_cast<double>(x - box.x) / box.width;
+                if (onPrint.at<uchar>(y, x)) scene.at<float>(y, x) *= 1.0 - (1.0 - dimmed) * along;
+            }
     };
 }
 
@@ -103,15 +125,20 @@ cv::Mat litFrame(int id, const MarkerQuad& border, const Lighting& lighting) {
 }  // namespace
 
 TEST(LightDetection, ReadsMarkersUnderUnevenLightAndNeverMisreadsThem) {
-    const MarkerQuad border = borderCorners(kCentre, kSide, 10.0f);
     const int id = 433;
     const struct {
         const char* what;
         Lighting lighting;
         bool read;  // else it may be refused, but never misread
+        MarkerQuad border = kBorder;
+        double cornerPixels = 0.25;  // how far each corner may lie from where it is
     } cases[] = {
         {"light falling to a third across it", fallingOff(0.3), true},
         {"light falling to a fifth across it", fallingOff(0.2), true},
+        {"light falling to a fifth across a small print, the ground lit",
+         fallingOffOverPrint(kSmallPrint, 0.2), true, kSmallPrint},
+        {"light falling to a fifth across a smaller print, the ground lit",
+         fallingOffOverPrint(kSmallerPrint, 0.2), true, kSmallerPrint},
         {"a shadow's edge, the shadow at 0.7", shadowEdge(0.7), true},
         {"a shadow's edge, the shadow at 0.5", shadowEdge(0.5), true},
         {"a shadow's edge, the shadow at 0.4", shadowEdge(0.4), false},
@@ -123,8 +150,9 @@ TEST(LightDetection, ReadsMarkersUnderUnevenLightAndNeverMisreadsThem) {
         {"a highlight over the top border", highlight(0.1, {0.0f, -0.45f}), true},
         {"a highlight on the code's left side", highlight(0.12, {-0.3f, 0.1f}), true},
         {"a highlight between the centre and a corner", highlight(0.14, {0.2f, 0.2f}), true},
+        // The corner under it is saturated: its sides show only as far as the highlight.
         {"a highlight over a corner, cutting it off the dark square",
-         highlight(0.16, {0.45f, -0.45f}), true},
+         highlight(0.16, {0.45f, -0.45f}), true, kBorder, 0.5},
         {"a fingertip over an edge", fingertip(0.1), false},
         {"a fingertip deep over an edge", fingertip(0.25), false},
         // A finger hides cells of the margin, the border and the code: those are unknown. A dark
@@ -142,12 +170,13 @@ TEST(LightDetection, ReadsMarkersUnderUnevenLightAndNeverMisreadsThem) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<OrientedMarker> found;
-        detectMarkersRobust(litFrame(id, border, c.lighting), kSceneSize, found);
+        detectMarkersRobust(litFrame(id, c.border, c.lighting), kSceneSize, found);
         for (const OrientedMarker& marker : found) EXPECT_EQ(marker.id, id) << "a wrong id";
         if (!c.read) continue;
         EXPECT_EQ(found.size(), 1u);
-        if (!found.empty()) {
-            EXPECT_LE(cv::norm(found[0].center() - kCentre), 1.0);
-        }
+        // Each corner where it is, from the printed top-left one.
+        for (size_t k = 0; !found.empty() && k < 4; ++k)
+            EXPECT_LE(cv::norm(found[0].corners[k] - c.border[k]), c.cornerPixels)
+                << "corner " << k;
     }
 }

@@ -129,6 +129,39 @@ TEST(RobustDetection, MeasuresWideSourcesAtTheirOwnResolution) {
     expectOnly(found.oriented, 77, scaled, 0.1);
 }
 
+// A coarse source is enlarged to the processing frame, where a small marker's cells are a few
+// soft pixels wide: the cells beside each edge (the code behind the border, the ground beyond the
+// margin) reach into its step, and on dark ground would pull its half-rise inwards. Corners from
+// ten markers on dark and on light ground, 26 pixels across once enlarged.
+TEST(RobustDetection, PlacesTheCornersOfSmallMarkersFromACoarseSource) {
+    const cv::Size source(320, 180);
+    std::vector<double> errors;
+    for (const double ground : {60.0, 150.0}) {
+        for (const float turn : {0.0f, 17.0f, 102.0f, 200.0f, 291.0f}) {
+            SCOPED_TRACE(testing::Message() << "ground " << ground << ", turn " << turn);
+            const MarkerQuad truth = borderCorners({160.3f, 90.6f}, 13.0f, turn);
+            cv::Mat grey = texturedBackground(6, ground, source);
+            pasteOnBorder(grey, printedMarker(290), truth);
+            cv::Mat frame;
+            cv::cvtColor(photograph(grey), frame, cv::COLOR_GRAY2BGR);
+            FrameDetection found;
+            findMarkersInFrame(frame, {DetectionMode::Robust}, found);
+            ASSERT_EQ(found.oriented.size(), 1u);
+            EXPECT_EQ(found.oriented[0].id, 290);
+            for (int k = 0; k < 4; ++k) {
+                const cv::Point2f enlarged =
+                    (truth[k] + cv::Point2f(0.5f, 0.5f)) * 2.0f - cv::Point2f(0.5f, 0.5f);
+                errors.push_back(cv::norm(found.oriented[0].corners[k] - enlarged));
+            }
+        }
+    }
+    // A few corners where the code's cells run along a side are less sure; the half-rises put
+    // the middle one at a third of a pixel.
+    std::sort(errors.begin(), errors.end());
+    EXPECT_LE(errors.back(), 1.0);
+    EXPECT_LE(errors[errors.size() / 2], 0.26);
+}
+
 // What the viewer draws from: integer corners and centre rounded from the sub-pixel ones, and
 // transforms that set the marker upright in its canonical square.
 TEST(RobustDetection, PerFrameStepGivesTheViewerUprightRecords) {
