@@ -47,13 +47,14 @@ struct Line {
 // paper's, when known (NaN when not: such a profile is then no measure), and where it never
 // comes halfway to it, the edge lies at the frame's boundary.
 bool findStep(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, float reach, float paper,
-              EdgePoint& edge) {
+              EdgePoint& edge, bool& cutOff) {
     const float step = std::max(kProfileStep, 2.0f * reach / (kMaxProfileSamples - 1));
     const int samples = std::min(kMaxProfileSamples, static_cast<int>(2.0f * reach / step) + 1);
     float profile[kMaxProfileSamples];
     // The profile starts inside the square; where the frame ends first, it ends there.
     const int count = sampleBilinearLine(gray, p, n, -reach, step, samples, profile);
     const bool cut = count < samples;
+    cutOff = cutOff || cut;
     if (count < 4 || (cut && std::isnan(paper))) return false;
     int best = 0;
     float bestRise = 0.0f;
@@ -149,10 +150,11 @@ bool fitRobustLine(std::vector<EdgePoint>& points, size_t needed, Line& line) {
 
 enum class SideFit { Measured, Unseen, Unclear };
 
-// The side's line from its profiles (paper as findStep takes it), and the points it was fitted
-// to.
+// The side's line from its profiles (paper as findStep takes it), the points it was fitted to,
+// and whether the frame's edge cut off any profile (else the paper's grey played no part).
 SideFit fitSide(const cv::Mat& gray, cv::Point2f from, cv::Point2f to, float reach, float paper,
-                Line& line, std::vector<EdgePoint>& points) {
+                Line& line, std::vector<EdgePoint>& points, bool& cutOff) {
+    cutOff = false;
     const cv::Point2f along = to - from;
     const float length = std::sqrt(along.dot(along));
     if (length < 1.0f) return SideFit::Unclear;
@@ -170,7 +172,8 @@ SideFit fitSide(const cv::Mat& gray, cv::Point2f from, cv::Point2f to, float rea
     for (int i = 0; i < profiles; ++i) {
         const float t = first + (last - first) * i / (profiles - 1);
         EdgePoint edge;
-        if (findStep(gray, from + along * t, outward, reach, paper, edge)) points.push_back(edge);
+        if (findStep(gray, from + along * t, outward, reach, paper, edge, cutOff))
+            points.push_back(edge);
     }
     return fitRobustLine(points, std::max<size_t>(4, profiles / 3), line) ? SideFit::Measured
                                                                           : SideFit::Unclear;
@@ -239,7 +242,13 @@ bool refineQuadEdges(const cv::Mat& gray, const EdgeReach& reach, Quad& quad) {
     for (int k = 0; k < 4; ++k) {
         reachOf[k] =
             sideReach(reach, quad[k], quad[(k + 1) % 4], quad[(k + 2) % 4], quad[(k + 3) % 4]);
-        fits[k] = fitSide(gray, quad[k], quad[(k + 1) % 4], reachOf[k], kUnknown, sides[k], points);
+        bool cutOff;
+        fits[k] = fitSide(gray, quad[k], quad[(k + 1) % 4], reachOf[k], kUnknown, sides[k], points,
+                          cutOff);
+        // Measured again with the paper's grey, an unclear side none of whose profiles the
+        // frame's edge cut would be measured alike and still be unclear: the quad is refused
+        // now, without measuring the other sides.
+        if (fits[k] == SideFit::Unclear && !cutOff) return false;
         measured.insert(measured.end(), points.begin(), points.end());
     }
     // Sides that the frame's edge cuts through their paper are measured again with the paper's
@@ -247,8 +256,9 @@ bool refineQuadEdges(const cv::Mat& gray, const EdgeReach& reach, Quad& quad) {
     const float paper = paperGrey(measured);
     for (int k = 0; k < 4; ++k) {
         const cv::Point2f from = quad[k], to = quad[(k + 1) % 4];
+        bool cutOff;
         if (fits[k] == SideFit::Unclear && !std::isnan(paper))
-            fits[k] = fitSide(gray, from, to, reachOf[k], paper, sides[k], points);
+            fits[k] = fitSide(gray, from, to, reachOf[k], paper, sides[k], points, cutOff);
         if (fits[k] == SideFit::Unclear) return false;
         // A side too little of which is inside the frame to be measured lies along the frame's
         // edge or stays where it was guessed.
