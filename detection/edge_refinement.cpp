@@ -51,15 +51,17 @@ struct Line {
 // A profile that the frame's edge cuts off may not reach the light side's grey: it takes the
 // paper's, when known (NaN when not: such a profile is then no measure), and where it never
 // comes halfway to it, the edge lies at the frame's boundary. With narrowCell (pixels, else 0),
-// the half-rise is only the start of fitBlurredCells.
+// the half-rise is only the start of fitBlurredCells. cutOff is set when the frame cuts the
+// profile short.
 bool findStep(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, float reach, float paper,
-              float narrowCell, EdgePoint& edge) {
+              float narrowCell, EdgePoint& edge, bool& cutOff) {
     const float step = std::max(kProfileStep, 2.0f * reach / (kMaxProfileSamples - 1));
     const int samples = std::min(kMaxProfileSamples, static_cast<int>(2.0f * reach / step) + 1);
     float profile[kMaxProfileSamples];
     // The profile starts inside the square; where the frame ends first, it ends there.
     const int count = sampleBilinearLine(gray, p, n, -reach, step, samples, profile);
     const bool cut = count < samples;
+    cutOff = cutOff || cut;
     if (count < 4 || (cut && std::isnan(paper))) return false;
     int best = 0;
     float bestRise = 0.0f;
@@ -156,10 +158,12 @@ bool fitRobustLine(std::vector<EdgePoint>& points, size_t needed, Line& line) {
 
 enum class SideFit { Measured, Unseen, Unclear };
 
-// The side's line from its profiles (paper and narrowCell as findStep takes them), and the
-// points it was fitted to.
+// The side's line from its profiles (paper and narrowCell as findStep takes them), the points
+// it was fitted to, and whether the frame's edge cut off any profile (else the paper's grey
+// played no part).
 SideFit fitSide(const cv::Mat& gray, cv::Point2f from, cv::Point2f to, float reach, float paper,
-                float narrowCell, Line& line, std::vector<EdgePoint>& points) {
+                float narrowCell, Line& line, std::vector<EdgePoint>& points, bool& cutOff) {
+    cutOff = false;
     const cv::Point2f along = to - from;
     const float length = std::sqrt(along.dot(along));
     if (length < 1.0f) return SideFit::Unclear;
@@ -177,7 +181,7 @@ SideFit fitSide(const cv::Mat& gray, cv::Point2f from, cv::Point2f to, float rea
     for (int i = 0; i < profiles; ++i) {
         const float t = first + (last - first) * i / (profiles - 1);
         EdgePoint edge;
-        if (findStep(gray, from + along * t, outward, reach, paper, narrowCell, edge))
+        if (findStep(gray, from + along * t, outward, reach, paper, narrowCell, edge, cutOff))
             points.push_back(edge);
     }
     return fitRobustLine(points, std::max<size_t>(4, profiles / 3), line) ? SideFit::Measured
@@ -258,8 +262,13 @@ bool refineEdges(const cv::Mat& gray, const EdgeReach& reach, bool fitNarrow, Qu
     float narrowCell[4];
     for (int k = 0; k < 4; ++k) {
         narrowCell[k] = fitNarrow ? cells[k] : 0.0f;
+        bool cutOff;
         fits[k] = fitSide(gray, quad[k], quad[(k + 1) % 4], reachOf[k], kUnknown, narrowCell[k],
-                          sides[k], points);
+                          sides[k], points, cutOff);
+        // Measured again with the paper's grey, an unclear side none of whose profiles the
+        // frame's edge cut would be measured alike and still be unclear: the quad is refused
+        // now, without measuring the other sides.
+        if (fits[k] == SideFit::Unclear && !cutOff) return false;
         measured.insert(measured.end(), points.begin(), points.end());
     }
     // Sides that the frame's edge cuts through their paper are measured again with the paper's
@@ -267,8 +276,10 @@ bool refineEdges(const cv::Mat& gray, const EdgeReach& reach, bool fitNarrow, Qu
     const float paper = paperGrey(measured);
     for (int k = 0; k < 4; ++k) {
         const cv::Point2f from = quad[k], to = quad[(k + 1) % 4];
+        bool cutOff;
         if (fits[k] == SideFit::Unclear && !std::isnan(paper))
-            fits[k] = fitSide(gray, from, to, reachOf[k], paper, narrowCell[k], sides[k], points);
+            fits[k] =
+                fitSide(gray, from, to, reachOf[k], paper, narrowCell[k], sides[k], points, cutOff);
         if (fits[k] == SideFit::Unclear) return false;
         // A side too little of which is inside the frame to be measured lies along the frame's
         // edge or stays where it was guessed.

@@ -114,10 +114,23 @@ struct LightFit {
     static bool solve(const std::vector<RingCell>& cells, bool withShadow, MarkerLight& l) {
         cv::Matx<double, 5, 5> normal = cv::Matx<double, 5, 5>::zeros();
         cv::Vec<double, 5> right = cv::Vec<double, 5>::all(0);
+        // normal += weight·x·xᵀ and right += weight·y·x for x = (1, u, w, paper, far), each
+        // entry (i, j) added as (weight·x_i)·x_j, the same products in the same order, without
+        // those by 1 or 0 (multiplying by 1 changes nothing, adding a zero changes no sum).
         for (const RingCell& c : cells) {
-            const cv::Vec<double, 5> x(1.0, c.u, c.w, c.paper ? 1.0 : 0.0, c.far ? 1.0 : 0.0);
-            normal += c.weight * x * x.t();
-            right += c.weight * c.y * x;
+            const double wx[3] = {c.weight, c.weight * c.u, c.weight * c.w};
+            const double wy = c.weight * c.y;
+            for (int i = 0; i < 3; ++i) {
+                normal(i, 0) += wx[i], normal(i, 1) += wx[i] * c.u, normal(i, 2) += wx[i] * c.w;
+                if (c.paper) normal(i, 3) += wx[i], normal(3, i) += wx[i];
+                if (c.far) normal(i, 4) += wx[i], normal(4, i) += wx[i];
+            }
+            if (c.paper) normal(3, 3) += c.weight;
+            if (c.far) normal(4, 4) += c.weight;
+            if (c.paper && c.far) normal(3, 4) += c.weight, normal(4, 3) += c.weight;
+            right[0] += wy, right[1] += c.u * wy, right[2] += c.w * wy;
+            if (c.paper) right[3] += wy;
+            if (c.far) right[4] += wy;
         }
         if (!withShadow) normal(4, 4) = 1.0;  // the step stays 0
         // What cv::solve(normal, right, p, cv::DECOMP_CHOLESKY) does, without its copies into
