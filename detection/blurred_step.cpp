@@ -12,11 +12,13 @@ namespace {
 // many samples: about two a cell, enough for four levels and their three steps.
 constexpr int kSamples = 13;
 constexpr float kSpanCells = 1.5f;
-// The blurs tried (Gaussian sigma, pixels): from a sharp lens to a soft, enlarged frame.
-constexpr std::array<float, 3> kSigmas{0.8f, 1.3f, 2.0f};
+// The blurs tried (Gaussian sigma, pixels): a sharp lens's and a soft, enlarged frame's. Three
+// blurs (0.8, 1.3, 2.0) and seven edges 0.1 px apart placed the corners of 320x240 sources no
+// better, at twice the cost.
+constexpr std::array<float, 2> kSigmas{0.8f, 1.6f};
 // The edge is looked for this many steps of this many pixels on each side of the start.
-constexpr int kSearchSteps = 3;
-constexpr float kSearchStep = 0.1f;
+constexpr int kSearchSteps = 2;
+constexpr float kSearchStep = 0.15f;
 
 // The Gaussian's cumulative distribution, tabled over [-kTableRange, kTableRange] sigmas.
 constexpr float kTableRange = 4.0f;
