@@ -109,10 +109,11 @@ bool fitBlurredCells(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, float st
     if (bestSigma < 0) return false;
     float offset = 0.0f;
     if (bestStep > -kSearchSteps && bestStep < kSearchSteps) {
-        const double* r = residuals[bestSigma] + bestStep + kSearchSteps;
-        const double curvature = r[-1] - 2.0 * r[0] + r[1];
+        const double* r = residuals[bestSigma];
+        const int i = bestStep + kSearchSteps;
+        const double curvature = r[i - 1] - 2.0 * r[i] + r[i + 1];
         if (std::isfinite(curvature) && curvature > 0.0)
-            offset = static_cast<float>(0.5 * (r[-1] - r[1]) / curvature);
+            offset = static_cast<float>(0.5 * (r[i - 1] - r[i + 1]) / curvature);
     }
     edge = start + (bestStep + offset) * kSearchStep;
     return true;
