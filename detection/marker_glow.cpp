@@ -94,45 +94,62 @@ struct GlowFit {
         return g.peak_ * std::exp(-(dc * dc + dr * dr) / (2.0 * g.sigma_ * g.sigma_));
     }
 
+    // A glow at every cell: the Gaussian is the product of one along the columns and one along
+    // the rows, so it takes two exponentials a column or row rather than one a cell.
+    struct Profile {
+        double across[kSampledCells], down[kSampledCells];
+        Profile(double col, double row, double sigma, double peak) {
+            for (int k = 0; k < kSampledCells; ++k) {
+                across[k] = peak * std::exp(-(k - col) * (k - col) / (2.0 * sigma * sigma));
+                down[k] = std::exp(-(k - row) * (k - row) / (2.0 * sigma * sigma));
+            }
+        }
+        explicit Profile(const MarkerGlow& g) : Profile(g.col_, g.row_, g.sigma_, g.peak_) {}
+        double at(const GlowCell& c) const { return across[c.col] * down[c.row]; }
+    };
+
     static double truncatedCost(std::vector<GlowCell>& cells, const MarkerGlow& g, double cut) {
+        const Profile glow(g);
         double cost = 0;
         for (GlowCell& c : cells) {
-            const double r = bestResidual(c, at(g, c.col, c.row));
+            const double r = bestResidual(c, glow.at(c));
             cost += std::min(r * r, cut * cut);
         }
         return cost;
     }
 
-    // The best sigma and peak of the search for a glow centred at (col, row), with its cost.
-    static std::pair<double, MarkerGlow> bestAt(std::vector<GlowCell>& cells, double col,
-                                                double row) {
-        // Each cell's cost without a glow; a glow changes only the cells it reaches.
-        double unlitCost = 0;
-        std::vector<double> unlit;
-        for (GlowCell& c : cells) {
-            const double r = bestResidual(c, 0.0);
-            unlit.push_back(std::min(r * r, kSearchCut * kSearchCut));
-            unlitCost += unlit.back();
-        }
-        std::pair<double, MarkerGlow> best{INFINITY, {}};
-        std::vector<std::pair<size_t, double>> reached;
-        for (double sigma : kSigmas) {
-            double across[kSampledCells], down[kSampledCells];
-            for (int k = 0; k < kSampledCells; ++k) {
-                across[k] = std::exp(-(k - col) * (k - col) / (2.0 * sigma * sigma));
-                down[k] = std::exp(-(k - row) * (k - row) / (2.0 * sigma * sigma));
+    // Each cell's cost in the search without a glow, and their sum: a glow changes only the
+    // cells it reaches.
+    struct Unlit {
+        std::vector<double> cost;
+        double total = 0;
+        explicit Unlit(std::vector<GlowCell>& cells) {
+            for (GlowCell& c : cells) {
+                const double r = bestResidual(c, 0.0);
+                cost.push_back(std::min(r * r, kSearchCut * kSearchCut));
+                total += cost.back();
             }
-            reached.clear();
+        }
+    };
+
+    // The best sigma and peak of the search for a glow centred at (col, row), with its cost.
+    static std::pair<double, MarkerGlow> bestAt(std::vector<GlowCell>& cells, const Unlit& unlit,
+                                                double col, double row) {
+        std::pair<double, MarkerGlow> best{INFINITY, {}};
+        std::pair<size_t, double> reached[kSampledCells * kSampledCells];
+        for (double sigma : kSigmas) {
+            const Profile shape(col, row, sigma, 1.0);
+            size_t count = 0;
             for (size_t i = 0; i < cells.size(); ++i) {
-                const double shape = across[cells[i].col] * down[cells[i].row];
-                if (shape * kPeaks[std::size(kPeaks) - 1] >= kReached)
-                    reached.push_back({i, shape});
+                const double s = shape.at(cells[i]);
+                if (s * kPeaks[std::size(kPeaks) - 1] >= kReached) reached[count++] = {i, s};
             }
             for (double peak : kPeaks) {
-                double cost = unlitCost;
-                for (const auto& [i, shape] : reached) {
-                    const double r = bestResidual(cells[i], peak * shape);
-                    cost += std::min(r * r, kSearchCut * kSearchCut) - unlit[i];
+                double cost = unlit.total;
+                for (size_t k = 0; k < count; ++k) {
+                    const auto [i, s] = reached[k];
+                    const double r = bestResidual(cells[i], peak * s);
+                    cost += std::min(r * r, kSearchCut * kSearchCut) - unlit.cost[i];
                 }
                 if (cost < best.first) {
                     best.first = cost;
@@ -144,45 +161,56 @@ struct GlowFit {
         return best;
     }
 
-    // Levenberg-Marquardt from a start, reweighted as Tukey's biweight.
+    // Levenberg-Marquardt from a start, reweighted as Tukey's biweight. A rejected step leaves
+    // the glow, so its weights and normal equations are kept and only the damping grows.
     static void refine(std::vector<GlowCell>& cells, MarkerGlow& g) {
         double damping = kFirstDamping;
-        std::vector<double> deviations;
+        std::vector<double> residuals(cells.size()), deviations(cells.size());
+        cv::Matx44d normal;
+        cv::Vec4d right;
+        double cost = 0;
+        bool moved = true;
         for (int iteration = 0; iteration < kIterations; ++iteration) {
-            deviations.clear();
-            for (GlowCell& c : cells)
-                deviations.push_back(std::abs(bestResidual(c, at(g, c.col, c.row))));
-            g.spread_ = std::max(kMinSpread, 1.4826 * median(deviations));
-            const double cut = kTukeyCut * g.spread_;
-            cv::Matx44d normal = cv::Matx44d::zeros();
-            cv::Vec4d right = cv::Vec4d::all(0);
-            double cost = 0;
-            for (GlowCell& c : cells) {
-                const double e = at(g, c.col, c.row);
-                const double r = bestResidual(c, e);
-                const double x = r / cut;
-                c.weight = std::abs(x) < 1 ? (1 - x * x) * (1 - x * x) : 0.0;
-                cost += c.weight * r * r;
-                if (c.weight == 0 || !followsGlow(c, e)) continue;
-                const double dc = c.col - g.col_, dr = c.row - g.row_, s2 = g.sigma_ * g.sigma_;
-                const cv::Vec4d j(e * dc / s2, e * dr / s2,
-                                  e * (dc * dc + dr * dr) / (s2 * g.sigma_), e / g.peak_);
-                normal += c.weight * j * j.t();
-                right += c.weight * r * j;
+            if (moved) {
+                const Profile glow(g);
+                for (size_t i = 0; i < cells.size(); ++i) {
+                    residuals[i] = bestResidual(cells[i], glow.at(cells[i]));
+                    deviations[i] = std::abs(residuals[i]);
+                }
+                g.spread_ = std::max(kMinSpread, 1.4826 * median(deviations));
+                const double cut = kTukeyCut * g.spread_;
+                normal = cv::Matx44d::zeros();
+                right = cv::Vec4d::all(0);
+                cost = 0;
+                for (size_t i = 0; i < cells.size(); ++i) {
+                    GlowCell& c = cells[i];
+                    const double e = glow.at(c), r = residuals[i], x = r / cut;
+                    c.weight = std::abs(x) < 1 ? (1 - x * x) * (1 - x * x) : 0.0;
+                    cost += c.weight * r * r;
+                    if (c.weight == 0 || !followsGlow(c, e)) continue;
+                    const double dc = c.col - g.col_, dr = c.row - g.row_, s2 = g.sigma_ * g.sigma_;
+                    const cv::Vec4d j(e * dc / s2, e * dr / s2,
+                                      e * (dc * dc + dr * dr) / (s2 * g.sigma_), e / g.peak_);
+                    normal += c.weight * j * j.t();
+                    right += c.weight * r * j;
+                }
             }
-            for (int k = 0; k < 4; ++k) normal(k, k) *= 1.0 + damping;
+            cv::Matx44d damped = normal;
+            for (int k = 0; k < 4; ++k) damped(k, k) *= 1.0 + damping;
             cv::Vec4d step;
-            if (!cv::solve(normal, right, step, cv::DECOMP_CHOLESKY)) return;
+            if (!cv::solve(damped, right, step, cv::DECOMP_CHOLESKY)) return;
             MarkerGlow next = g;
             next.col_ += step[0], next.row_ += step[1];
             next.sigma_ = std::max(kSmallestSigma, next.sigma_ + step[2]);
             next.peak_ = std::max(1.0, next.peak_ + step[3]);
+            const Profile nextGlow(next);
             double nextCost = 0;
             for (GlowCell& c : cells) {
-                const double r = bestResidual(c, at(next, c.col, c.row));
+                const double r = bestResidual(c, nextGlow.at(c));
                 nextCost += c.weight * r * r;
             }
-            if (nextCost < cost)
+            moved = nextCost < cost;
+            if (moved)
                 g = next, damping *= 0.3;
             else if ((damping *= 10) > kMaxDamping)
                 return;
@@ -193,8 +221,9 @@ struct GlowFit {
     // cost: centres on those cells first, then half a cell apart around the best few of them.
     static std::pair<double, MarkerGlow> search(std::vector<GlowCell>& cells,
                                                 const std::vector<cv::Point>& around, int count) {
+        const Unlit unlit(cells);
         std::vector<std::pair<double, MarkerGlow>> coarse, starts;
-        for (const cv::Point& p : around) coarse.push_back(bestAt(cells, p.x, p.y));
+        for (const cv::Point& p : around) coarse.push_back(bestAt(cells, unlit, p.x, p.y));
         const auto cheaper = [](const auto& a, const auto& b) { return a.first < b.first; };
         std::sort(coarse.begin(), coarse.end(), cheaper);
         coarse.resize(std::min<size_t>(coarse.size(), count));
@@ -208,7 +237,7 @@ struct GlowFit {
                                          {-0.5, 0.5},
                                          {0.0, 0.5},
                                          {0.5, 0.5}})
-                starts.push_back(bestAt(cells, g.col_ + dc, g.row_ + dr));
+                starts.push_back(bestAt(cells, unlit, g.col_ + dc, g.row_ + dr));
         }
         std::sort(starts.begin(), starts.end(), cheaper);
         std::vector<MarkerGlow> chosen;
