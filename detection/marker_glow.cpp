@@ -132,23 +132,48 @@ struct GlowFit {
         }
     };
 
+    // The search's centres lie on cells or halfway between, so the Gaussian's profile along a
+    // row or column takes one of a few values for each sigma: exp(-d^2 / 2 sigma^2) for d the
+    // half cells from the centre.
+    static constexpr int kHalfCells = 2 * kSampledCells;
+    using SearchProfiles = std::array<std::array<double, 2 * kHalfCells + 1>, std::size(kSigmas)>;
+    static const SearchProfiles& searchProfiles() {
+        static const SearchProfiles profiles = [] {
+            SearchProfiles p;
+            for (size_t s = 0; s < std::size(kSigmas); ++s)
+                for (int h = -kHalfCells; h <= kHalfCells; ++h) {
+                    const double d = 0.5 * h, sigma = kSigmas[s];
+                    p[s][h + kHalfCells] = std::exp(-d * d / (2.0 * sigma * sigma));
+                }
+            return p;
+        }();
+        return profiles;
+    }
+
     // The best sigma and peak of the search for a glow centred at (col, row), with its cost.
     static std::pair<double, MarkerGlow> bestAt(std::vector<GlowCell>& cells, const Unlit& unlit,
                                                 double col, double row) {
         std::pair<double, MarkerGlow> best{INFINITY, {}};
         std::pair<size_t, double> reached[kSampledCells * kSampledCells];
-        for (double sigma : kSigmas) {
-            const Profile shape(col, row, sigma, 1.0);
+        const int halfCol = static_cast<int>(std::lround(2.0 * col)),
+                  halfRow = static_cast<int>(std::lround(2.0 * row));
+        for (size_t s = 0; s < std::size(kSigmas); ++s) {
+            const double sigma = kSigmas[s];
+            const auto& profile = searchProfiles()[s];
+            const auto along = [&](int k, int half) {
+                return profile[std::clamp(2 * k - half, -kHalfCells, kHalfCells) + kHalfCells];
+            };
             size_t count = 0;
             for (size_t i = 0; i < cells.size(); ++i) {
-                const double s = shape.at(cells[i]);
-                if (s * kPeaks[std::size(kPeaks) - 1] >= kReached) reached[count++] = {i, s};
+                const double shape = along(cells[i].col, halfCol) * along(cells[i].row, halfRow);
+                if (shape * kPeaks[std::size(kPeaks) - 1] >= kReached)
+                    reached[count++] = {i, shape};
             }
             for (double peak : kPeaks) {
                 double cost = unlit.total;
                 for (size_t k = 0; k < count; ++k) {
-                    const auto [i, s] = reached[k];
-                    const double r = bestResidual(cells[i], peak * s);
+                    const auto [i, shape] = reached[k];
+                    const double r = bestResidual(cells[i], peak * shape);
                     cost += std::min(r * r, kSearchCut * kSearchCut) - unlit.cost[i];
                 }
                 if (cost < best.first) {
