@@ -37,6 +37,9 @@ constexpr double kTukeyCut = 4.685;
 constexpr double kMinSpread = 3.0;
 constexpr int kIterations = 20;
 constexpr double kFirstDamping = 1e-2, kMaxDamping = 1e4;
+// A step that lowers the cost by less than this share of it ends the refinement: the glow has
+// settled far within the cells' noise.
+constexpr double kConverged = 1e-4;
 // The glow may be off by twice the fit's spread and this share of itself: its true shape is
 // only near a Gaussian, and its peak is hidden where it saturates.
 constexpr double kRelativeError = 0.2;
@@ -235,6 +238,10 @@ struct GlowFit {
                 nextCost += c.weight * r * r;
             }
             moved = nextCost < cost;
+            if (moved && cost - nextCost <= kConverged * cost) {
+                g = next;
+                return;
+            }
             if (moved)
                 g = next, damping *= 0.3;
             else if ((damping *= 10) > kMaxDamping)
