@@ -158,6 +158,7 @@ struct GlowFit {
                                                 double col, double row) {
         std::pair<double, MarkerGlow> best{INFINITY, {}};
         std::pair<size_t, double> reached[kSampledCells * kSampledCells];
+        double saving[kSampledCells * kSampledCells + 1];
         const int halfCol = static_cast<int>(std::lround(2.0 * col)),
                   halfRow = static_cast<int>(std::lround(2.0 * row));
         for (size_t s = 0; s < std::size(kSigmas); ++s) {
@@ -172,14 +173,20 @@ struct GlowFit {
                 if (shape * kPeaks[std::size(kPeaks) - 1] >= kReached)
                     reached[count++] = {i, shape};
             }
+            // The cells from the k-th on can lower the cost by at most their unlit cost: once
+            // that cannot bring it below the best, the peak is given up.
+            saving[count] = 0;
+            for (size_t k = count; k-- > 0;)
+                saving[k] = saving[k + 1] + unlit.cost[reached[k].first];
             for (double peak : kPeaks) {
                 double cost = unlit.total;
-                for (size_t k = 0; k < count; ++k) {
+                size_t k = 0;
+                for (; k < count && cost - saving[k] < best.first; ++k) {
                     const auto [i, shape] = reached[k];
                     const double r = bestResidual(cells[i], peak * shape);
                     cost += std::min(r * r, kSearchCut * kSearchCut) - unlit.cost[i];
                 }
-                if (cost < best.first) {
+                if (k == count && cost < best.first) {
                     best.first = cost;
                     best.second.col_ = col, best.second.row_ = row;
                     best.second.sigma_ = sigma, best.second.peak_ = peak;
