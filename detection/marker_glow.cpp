@@ -89,6 +89,12 @@ bool isLit(const GlowCell& c) {
            (c.print == Print::Ink && c.value > 0.5 * (c.ink + c.paper));
 }
 
+// Indices of the search's sigmas and peaks, from first to last.
+struct Grid {
+    size_t firstSigma = 0, lastSigma = std::size(kSigmas) - 1;
+    size_t firstPeak = 0, lastPeak = std::size(kPeaks) - 1;
+};
+
 }  // namespace
 
 struct GlowFit {
@@ -153,15 +159,23 @@ struct GlowFit {
         return profiles;
     }
 
-    // The best sigma and peak of the search for a glow centred at (col, row), with its cost.
+    // The grid around a glow of the search, a step either way.
+    static Grid gridAround(const MarkerGlow& g) {
+        const size_t s = std::find(std::begin(kSigmas), std::end(kSigmas), g.sigma_) - kSigmas;
+        const size_t p = std::find(std::begin(kPeaks), std::end(kPeaks), g.peak_) - kPeaks;
+        return {s > 0 ? s - 1 : 0, std::min(s + 1, std::size(kSigmas) - 1), p > 0 ? p - 1 : 0,
+                std::min(p + 1, std::size(kPeaks) - 1)};
+    }
+
+    // The best sigma and peak of the grid for a glow centred at (col, row), with its cost.
     static std::pair<double, MarkerGlow> bestAt(std::vector<GlowCell>& cells, const Unlit& unlit,
-                                                double col, double row) {
+                                                double col, double row, const Grid& grid = {}) {
         std::pair<double, MarkerGlow> best{INFINITY, {}};
         std::pair<size_t, double> reached[kSampledCells * kSampledCells];
         double saving[kSampledCells * kSampledCells + 1];
         const int halfCol = static_cast<int>(std::lround(2.0 * col)),
                   halfRow = static_cast<int>(std::lround(2.0 * row));
-        for (size_t s = 0; s < std::size(kSigmas); ++s) {
+        for (size_t s = grid.firstSigma; s <= grid.lastSigma; ++s) {
             const double sigma = kSigmas[s];
             const auto& profile = searchProfiles()[s];
             const auto along = [&](int k, int half) {
@@ -178,7 +192,8 @@ struct GlowFit {
             saving[count] = 0;
             for (size_t k = count; k-- > 0;)
                 saving[k] = saving[k + 1] + unlit.cost[reached[k].first];
-            for (double peak : kPeaks) {
+            for (size_t p = grid.firstPeak; p <= grid.lastPeak; ++p) {
+                const double peak = kPeaks[p];
                 double cost = unlit.total;
                 size_t k = 0;
                 for (; k < count && cost - saving[k] < best.first; ++k) {
@@ -259,7 +274,8 @@ struct GlowFit {
     // The glow centred near some of the given cells that accounts best for the cells, with its
     // cost: centres on those cells first, then half a cell apart around the best few of them.
     static std::pair<double, MarkerGlow> search(std::vector<GlowCell>& cells,
-                                                const std::vector<cv::Point>& around, int count) {
+                                                const std::vector<cv::Point>& around, int count,
+                                                bool narrow) {
         const Unlit unlit(cells);
         std::vector<std::pair<double, MarkerGlow>> coarse, starts;
         for (const cv::Point& p : around) coarse.push_back(bestAt(cells, unlit, p.x, p.y));
@@ -276,7 +292,8 @@ struct GlowFit {
                                          {-0.5, 0.5},
                                          {0.0, 0.5},
                                          {0.5, 0.5}})
-                starts.push_back(bestAt(cells, unlit, g.col_ + dc, g.row_ + dr));
+                starts.push_back(bestAt(cells, unlit, g.col_ + dc, g.row_ + dr,
+                                        narrow ? gridAround(g) : Grid{}));
         }
         std::sort(starts.begin(), starts.end(), cheaper);
         std::vector<MarkerGlow> chosen;
@@ -335,7 +352,7 @@ std::optional<MarkerGlow> MarkerGlow::fit(const CellValues& values, const Marker
             if (std::find(around.begin(), around.end(), p) == around.end()) around.push_back(p);
     }
     if (around.empty()) return std::nullopt;
-    auto [cost, glow] = GlowFit::search(cells, around, kStarts);
+    auto [cost, glow] = GlowFit::search(cells, around, kStarts, false);
     glow.cost_ = cost;
     return glow;
 }
@@ -352,7 +369,8 @@ void MarkerGlow::findAmbiguousCells(const CellValues& values, const MarkerLight&
         for (GlowCell& o : asInk)
             if (o.col == c.col && o.row == c.row) o.print = Print::Ink;
         const double alternative =
-            GlowFit::search(asInk, GlowFit::near(cells, c, kCentreReach), kAlternativeStarts).first;
+            GlowFit::search(asInk, GlowFit::near(cells, c, kCentreReach), kAlternativeStarts, true)
+                .first;
         ambiguous_[c.row][c.col] = alternative <= cost_ + kAmbiguousCost;
     }
 }
