@@ -247,8 +247,9 @@ struct GlowFit {
             }
             cv::Matx44d damped = normal;
             for (int k = 0; k < 4; ++k) damped(k, k) *= 1.0 + damping;
-            cv::Vec4d step;
-            if (!cv::solve(damped, right, step, cv::DECOMP_CHOLESKY)) return;
+            // Matx's own solver: no Mat headers made and checked at every step.
+            const cv::Vec4d step = damped.solve(right, cv::DECOMP_CHOLESKY);
+            if (step == cv::Vec4d::all(0)) return;
             MarkerGlow next = g;
             next.col_ += step[0], next.row_ += step[1];
             next.sigma_ = std::max(kSmallestSigma, next.sigma_ + step[2]);
@@ -361,10 +362,11 @@ void MarkerGlow::findAmbiguousCells(const CellValues& values, const MarkerLight&
     std::vector<GlowCell> cells = glowCells(values, light);
     for (GlowCell& c : cells) {
         bestResidual(c, GlowFit::at(*this, c.col, c.row));
+        if (c.print != Print::Either || !c.asPaper) continue;
         const bool nearLit = std::any_of(cells.begin(), cells.end(), [&](const GlowCell& o) {
             return isLit(o) && std::hypot(o.col - c.col, o.row - c.row) <= kAmbiguityReach;
         });
-        if (c.print != Print::Either || !c.asPaper || !nearLit) continue;
+        if (!nearLit) continue;
         std::vector<GlowCell> asInk = cells;
         for (GlowCell& o : asInk)
             if (o.col == c.col && o.row == c.row) o.print = Print::Ink;
