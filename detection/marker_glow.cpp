@@ -273,7 +273,9 @@ struct GlowFit {
     }
 
     // The glow centred near some of the given cells that accounts best for the cells, with its
-    // cost: centres on those cells first, then half a cell apart around the best few of them.
+    // cost: centres on those cells first, then half a cell apart around the best few of them,
+    // there with every sigma and peak or, when narrow, only those a step from the centre's best
+    // (enough to tell whether some other glow does about as well).
     static std::pair<double, MarkerGlow> search(std::vector<GlowCell>& cells,
                                                 const std::vector<cv::Point>& around, int count,
                                                 bool narrow) {
