@@ -37,6 +37,9 @@ constexpr double kTukeyCut = 4.685;
 constexpr double kMinSpread = 3.0;
 constexpr int kIterations = 20;
 constexpr double kFirstDamping = 1e-2, kMaxDamping = 1e4;
+// A step that lowers the cost by less than this share of it ends the refinement: the glow has
+// settled far within the cells' noise.
+constexpr double kConverged = 1e-4;
 // The glow may be off by twice the fit's spread and this share of itself: its true shape is
 // only near a Gaussian, and its peak is hidden where it saturates.
 constexpr double kRelativeError = 0.2;
@@ -86,6 +89,12 @@ bool isLit(const GlowCell& c) {
            (c.print == Print::Ink && c.value > 0.5 * (c.ink + c.paper));
 }
 
+// Indices of the search's sigmas and peaks, from first to last.
+struct Grid {
+    size_t firstSigma = 0, lastSigma = std::size(kSigmas) - 1;
+    size_t firstPeak = 0, lastPeak = std::size(kPeaks) - 1;
+};
+
 }  // namespace
 
 struct GlowFit {
@@ -94,47 +103,105 @@ struct GlowFit {
         return g.peak_ * std::exp(-(dc * dc + dr * dr) / (2.0 * g.sigma_ * g.sigma_));
     }
 
+    // A glow at every cell: the Gaussian is the product of one along the columns and one along
+    // the rows, so it takes two exponentials a column or row rather than one a cell.
+    struct Profile {
+        double across[kSampledCells], down[kSampledCells];
+        Profile(double col, double row, double sigma, double peak) {
+            for (int k = 0; k < kSampledCells; ++k) {
+                across[k] = peak * std::exp(-(k - col) * (k - col) / (2.0 * sigma * sigma));
+                down[k] = std::exp(-(k - row) * (k - row) / (2.0 * sigma * sigma));
+            }
+        }
+        explicit Profile(const MarkerGlow& g) : Profile(g.col_, g.row_, g.sigma_, g.peak_) {}
+        double at(const GlowCell& c) const { return across[c.col] * down[c.row]; }
+    };
+
     static double truncatedCost(std::vector<GlowCell>& cells, const MarkerGlow& g, double cut) {
+        const Profile glow(g);
         double cost = 0;
         for (GlowCell& c : cells) {
-            const double r = bestResidual(c, at(g, c.col, c.row));
+            const double r = bestResidual(c, glow.at(c));
             cost += std::min(r * r, cut * cut);
         }
         return cost;
     }
 
-    // The best sigma and peak of the search for a glow centred at (col, row), with its cost.
-    static std::pair<double, MarkerGlow> bestAt(std::vector<GlowCell>& cells, double col,
-                                                double row) {
-        // Each cell's cost without a glow; a glow changes only the cells it reaches.
-        double unlitCost = 0;
-        std::vector<double> unlit;
-        for (GlowCell& c : cells) {
-            const double r = bestResidual(c, 0.0);
-            unlit.push_back(std::min(r * r, kSearchCut * kSearchCut));
-            unlitCost += unlit.back();
+    // Each cell's cost in the search without a glow, and their sum: a glow changes only the
+    // cells it reaches.
+    struct Unlit {
+        std::vector<double> cost;
+        double total = 0;
+        explicit Unlit(std::vector<GlowCell>& cells) {
+            for (GlowCell& c : cells) {
+                const double r = bestResidual(c, 0.0);
+                cost.push_back(std::min(r * r, kSearchCut * kSearchCut));
+                total += cost.back();
+            }
         }
-        std::pair<double, MarkerGlow> best{INFINITY, {}};
-        std::vector<std::pair<size_t, double>> reached;
-        for (double sigma : kSigmas) {
-            double across[kSampledCells], down[kSampledCells];
-            for (int k = 0; k < kSampledCells; ++k) {
-                across[k] = std::exp(-(k - col) * (k - col) / (2.0 * sigma * sigma));
-                down[k] = std::exp(-(k - row) * (k - row) / (2.0 * sigma * sigma));
-            }
-            reached.clear();
-            for (size_t i = 0; i < cells.size(); ++i) {
-                const double shape = across[cells[i].col] * down[cells[i].row];
-                if (shape * kPeaks[std::size(kPeaks) - 1] >= kReached)
-                    reached.push_back({i, shape});
-            }
-            for (double peak : kPeaks) {
-                double cost = unlitCost;
-                for (const auto& [i, shape] : reached) {
-                    const double r = bestResidual(cells[i], peak * shape);
-                    cost += std::min(r * r, kSearchCut * kSearchCut) - unlit[i];
+    };
+
+    // The search's centres lie on cells or halfway between, so the Gaussian's profile along a
+    // row or column takes one of a few values for each sigma: exp(-d^2 / 2 sigma^2) for d the
+    // half cells from the centre.
+    static constexpr int kHalfCells = 2 * kSampledCells;
+    using SearchProfiles = std::array<std::array<double, 2 * kHalfCells + 1>, std::size(kSigmas)>;
+    static const SearchProfiles& searchProfiles() {
+        static const SearchProfiles profiles = [] {
+            SearchProfiles p;
+            for (size_t s = 0; s < std::size(kSigmas); ++s)
+                for (int h = -kHalfCells; h <= kHalfCells; ++h) {
+                    const double d = 0.5 * h, sigma = kSigmas[s];
+                    p[s][h + kHalfCells] = std::exp(-d * d / (2.0 * sigma * sigma));
                 }
-                if (cost < best.first) {
+            return p;
+        }();
+        return profiles;
+    }
+
+    // The grid around a glow of the search, a step either way.
+    static Grid gridAround(const MarkerGlow& g) {
+        const size_t s = std::find(std::begin(kSigmas), std::end(kSigmas), g.sigma_) - kSigmas;
+        const size_t p = std::find(std::begin(kPeaks), std::end(kPeaks), g.peak_) - kPeaks;
+        return {s > 0 ? s - 1 : 0, std::min(s + 1, std::size(kSigmas) - 1), p > 0 ? p - 1 : 0,
+                std::min(p + 1, std::size(kPeaks) - 1)};
+    }
+
+    // The best sigma and peak of the grid for a glow centred at (col, row), with its cost.
+    static std::pair<double, MarkerGlow> bestAt(std::vector<GlowCell>& cells, const Unlit& unlit,
+                                                double col, double row, const Grid& grid = {}) {
+        std::pair<double, MarkerGlow> best{INFINITY, {}};
+        std::pair<size_t, double> reached[kSampledCells * kSampledCells];
+        double saving[kSampledCells * kSampledCells + 1];
+        const int halfCol = static_cast<int>(std::lround(2.0 * col)),
+                  halfRow = static_cast<int>(std::lround(2.0 * row));
+        for (size_t s = grid.firstSigma; s <= grid.lastSigma; ++s) {
+            const double sigma = kSigmas[s];
+            const auto& profile = searchProfiles()[s];
+            const auto along = [&](int k, int half) {
+                return profile[std::clamp(2 * k - half, -kHalfCells, kHalfCells) + kHalfCells];
+            };
+            size_t count = 0;
+            for (size_t i = 0; i < cells.size(); ++i) {
+                const double shape = along(cells[i].col, halfCol) * along(cells[i].row, halfRow);
+                if (shape * kPeaks[std::size(kPeaks) - 1] >= kReached)
+                    reached[count++] = {i, shape};
+            }
+            // The cells from the k-th on can lower the cost by at most their unlit cost: once
+            // that cannot bring it below the best, the peak is given up.
+            saving[count] = 0;
+            for (size_t k = count; k-- > 0;)
+                saving[k] = saving[k + 1] + unlit.cost[reached[k].first];
+            for (size_t p = grid.firstPeak; p <= grid.lastPeak; ++p) {
+                const double peak = kPeaks[p];
+                double cost = unlit.total;
+                size_t k = 0;
+                for (; k < count && cost - saving[k] < best.first; ++k) {
+                    const auto [i, shape] = reached[k];
+                    const double r = bestResidual(cells[i], peak * shape);
+                    cost += std::min(r * r, kSearchCut * kSearchCut) - unlit.cost[i];
+                }
+                if (k == count && cost < best.first) {
                     best.first = cost;
                     best.second.col_ = col, best.second.row_ = row;
                     best.second.sigma_ = sigma, best.second.peak_ = peak;
@@ -144,45 +211,61 @@ struct GlowFit {
         return best;
     }
 
-    // Levenberg-Marquardt from a start, reweighted as Tukey's biweight.
+    // Levenberg-Marquardt from a start, reweighted as Tukey's biweight. A rejected step leaves
+    // the glow, so its weights and normal equations are kept and only the damping grows.
     static void refine(std::vector<GlowCell>& cells, MarkerGlow& g) {
         double damping = kFirstDamping;
-        std::vector<double> deviations;
+        std::vector<double> residuals(cells.size()), deviations(cells.size());
+        cv::Matx44d normal;
+        cv::Vec4d right;
+        double cost = 0;
+        bool moved = true;
         for (int iteration = 0; iteration < kIterations; ++iteration) {
-            deviations.clear();
-            for (GlowCell& c : cells)
-                deviations.push_back(std::abs(bestResidual(c, at(g, c.col, c.row))));
-            g.spread_ = std::max(kMinSpread, 1.4826 * median(deviations));
-            const double cut = kTukeyCut * g.spread_;
-            cv::Matx44d normal = cv::Matx44d::zeros();
-            cv::Vec4d right = cv::Vec4d::all(0);
-            double cost = 0;
-            for (GlowCell& c : cells) {
-                const double e = at(g, c.col, c.row);
-                const double r = bestResidual(c, e);
-                const double x = r / cut;
-                c.weight = std::abs(x) < 1 ? (1 - x * x) * (1 - x * x) : 0.0;
-                cost += c.weight * r * r;
-                if (c.weight == 0 || !followsGlow(c, e)) continue;
-                const double dc = c.col - g.col_, dr = c.row - g.row_, s2 = g.sigma_ * g.sigma_;
-                const cv::Vec4d j(e * dc / s2, e * dr / s2,
-                                  e * (dc * dc + dr * dr) / (s2 * g.sigma_), e / g.peak_);
-                normal += c.weight * j * j.t();
-                right += c.weight * r * j;
+            if (moved) {
+                const Profile glow(g);
+                for (size_t i = 0; i < cells.size(); ++i) {
+                    residuals[i] = bestResidual(cells[i], glow.at(cells[i]));
+                    deviations[i] = std::abs(residuals[i]);
+                }
+                g.spread_ = std::max(kMinSpread, 1.4826 * median(deviations));
+                const double cut = kTukeyCut * g.spread_;
+                normal = cv::Matx44d::zeros();
+                right = cv::Vec4d::all(0);
+                cost = 0;
+                for (size_t i = 0; i < cells.size(); ++i) {
+                    GlowCell& c = cells[i];
+                    const double e = glow.at(c), r = residuals[i], x = r / cut;
+                    c.weight = std::abs(x) < 1 ? (1 - x * x) * (1 - x * x) : 0.0;
+                    cost += c.weight * r * r;
+                    if (c.weight == 0 || !followsGlow(c, e)) continue;
+                    const double dc = c.col - g.col_, dr = c.row - g.row_, s2 = g.sigma_ * g.sigma_;
+                    const cv::Vec4d j(e * dc / s2, e * dr / s2,
+                                      e * (dc * dc + dr * dr) / (s2 * g.sigma_), e / g.peak_);
+                    normal += c.weight * j * j.t();
+                    right += c.weight * r * j;
+                }
             }
-            for (int k = 0; k < 4; ++k) normal(k, k) *= 1.0 + damping;
-            cv::Vec4d step;
-            if (!cv::solve(normal, right, step, cv::DECOMP_CHOLESKY)) return;
+            cv::Matx44d damped = normal;
+            for (int k = 0; k < 4; ++k) damped(k, k) *= 1.0 + damping;
+            // Matx's own solver: no Mat headers made and checked at every step.
+            const cv::Vec4d step = damped.solve(right, cv::DECOMP_CHOLESKY);
+            if (step == cv::Vec4d::all(0)) return;
             MarkerGlow next = g;
             next.col_ += step[0], next.row_ += step[1];
             next.sigma_ = std::max(kSmallestSigma, next.sigma_ + step[2]);
             next.peak_ = std::max(1.0, next.peak_ + step[3]);
+            const Profile nextGlow(next);
             double nextCost = 0;
             for (GlowCell& c : cells) {
-                const double r = bestResidual(c, at(next, c.col, c.row));
+                const double r = bestResidual(c, nextGlow.at(c));
                 nextCost += c.weight * r * r;
             }
-            if (nextCost < cost)
+            moved = nextCost < cost;
+            if (moved && cost - nextCost <= kConverged * cost) {
+                g = next;
+                return;
+            }
+            if (moved)
                 g = next, damping *= 0.3;
             else if ((damping *= 10) > kMaxDamping)
                 return;
@@ -190,11 +273,15 @@ struct GlowFit {
     }
 
     // The glow centred near some of the given cells that accounts best for the cells, with its
-    // cost: centres on those cells first, then half a cell apart around the best few of them.
+    // cost: centres on those cells first, then half a cell apart around the best few of them,
+    // there with every sigma and peak or, when narrow, only those a step from the centre's best
+    // (enough to tell whether some other glow does about as well).
     static std::pair<double, MarkerGlow> search(std::vector<GlowCell>& cells,
-                                                const std::vector<cv::Point>& around, int count) {
+                                                const std::vector<cv::Point>& around, int count,
+                                                bool narrow) {
+        const Unlit unlit(cells);
         std::vector<std::pair<double, MarkerGlow>> coarse, starts;
-        for (const cv::Point& p : around) coarse.push_back(bestAt(cells, p.x, p.y));
+        for (const cv::Point& p : around) coarse.push_back(bestAt(cells, unlit, p.x, p.y));
         const auto cheaper = [](const auto& a, const auto& b) { return a.first < b.first; };
         std::sort(coarse.begin(), coarse.end(), cheaper);
         coarse.resize(std::min<size_t>(coarse.size(), count));
@@ -208,7 +295,8 @@ struct GlowFit {
                                          {-0.5, 0.5},
                                          {0.0, 0.5},
                                          {0.5, 0.5}})
-                starts.push_back(bestAt(cells, g.col_ + dc, g.row_ + dr));
+                starts.push_back(bestAt(cells, unlit, g.col_ + dc, g.row_ + dr,
+                                        narrow ? gridAround(g) : Grid{}));
         }
         std::sort(starts.begin(), starts.end(), cheaper);
         std::vector<MarkerGlow> chosen;
@@ -267,7 +355,7 @@ std::optional<MarkerGlow> MarkerGlow::fit(const CellValues& values, const Marker
             if (std::find(around.begin(), around.end(), p) == around.end()) around.push_back(p);
     }
     if (around.empty()) return std::nullopt;
-    auto [cost, glow] = GlowFit::search(cells, around, kStarts);
+    auto [cost, glow] = GlowFit::search(cells, around, kStarts, false);
     glow.cost_ = cost;
     return glow;
 }
@@ -276,15 +364,17 @@ void MarkerGlow::findAmbiguousCells(const CellValues& values, const MarkerLight&
     std::vector<GlowCell> cells = glowCells(values, light);
     for (GlowCell& c : cells) {
         bestResidual(c, GlowFit::at(*this, c.col, c.row));
+        if (c.print != Print::Either || !c.asPaper) continue;
         const bool nearLit = std::any_of(cells.begin(), cells.end(), [&](const GlowCell& o) {
             return isLit(o) && std::hypot(o.col - c.col, o.row - c.row) <= kAmbiguityReach;
         });
-        if (c.print != Print::Either || !c.asPaper || !nearLit) continue;
+        if (!nearLit) continue;
         std::vector<GlowCell> asInk = cells;
         for (GlowCell& o : asInk)
             if (o.col == c.col && o.row == c.row) o.print = Print::Ink;
         const double alternative =
-            GlowFit::search(asInk, GlowFit::near(cells, c, kCentreReach), kAlternativeStarts).first;
+            GlowFit::search(asInk, GlowFit::near(cells, c, kCentreReach), kAlternativeStarts, true)
+                .first;
         ambiguous_[c.row][c.col] = alternative <= cost_ + kAmbiguousCost;
     }
 }
