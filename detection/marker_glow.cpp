@@ -300,7 +300,8 @@ struct GlowFit {
         }
         std::sort(starts.begin(), starts.end(), cheaper);
         std::vector<MarkerGlow> chosen;
-        for (const auto& [cost, g] : starts) {
+        for (const auto& start : starts) {
+            const MarkerGlow& g = start.second;
             const bool apart = std::none_of(chosen.begin(), chosen.end(), [&](const MarkerGlow& c) {
                 return std::hypot(c.col_ - g.col_, c.row_ - g.row_) < 1.0;
             });
