@@ -29,6 +29,10 @@ constexpr int kMinOutlinePoints = 32;
 // The second look (findDarkQuadsInLogGrey) is for squares of at least this many pixels: the
 // cells of smaller ones are read less surely, and it gives them no better outline than the first.
 constexpr float kMinSecondLookSide = 32.0f;
+// It is for squares whose margin the first look's threshold took for dark, at least this share
+// of it: where it took the margin for light, the square was an outline of its own there.
+constexpr float kMinDarkMarginShare = 0.5f;
+constexpr int kMarginSamplesPerSide = 8;
 // How far the true edge may lie from the rough outline, in cells, and in pixels at least and
 // at most.
 constexpr float kEdgeReachCells = 0.5f;
@@ -141,12 +145,36 @@ std::optional<Attempt> readRegion(const cv::Mat& gray, cv::Size frameSize,
     return kept;
 }
 
-// Whether a square of the second look is one to read: large enough, not an outline the first
-// look tried already, nor one of a marker read (centres within half a side, as for duplicates).
+// The share of the square's margin, along its middle half a cell out, that dark (the first
+// look's threshold, of the frame's size) holds dark; of the points that lie in the frame.
+float darkMarginShare(const Quad& square, const cv::Mat& dark) {
+    const float out = 0.5f / kSquareCells;
+    const cv::Point2f unit[4] = {
+        {-out, -out}, {1 + out, -out}, {1 + out, 1 + out}, {-out, 1 + out}};
+    const cv::Matx33f toSquare = cv::getPerspectiveTransform(unit, square.data());
+    int inFrame = 0, inDark = 0;
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < kMarginSamplesPerSide; ++i) {
+            const float t = (i + 0.5f) / kMarginSamplesPerSide;
+            const cv::Point2f u = unit[k] + t * (unit[(k + 1) % 4] - unit[k]);
+            const cv::Vec3f p = toSquare * cv::Vec3f(u.x, u.y, 1.0f);
+            const int x = cvRound(p[0] / p[2]), y = cvRound(p[1] / p[2]);
+            if (x < 0 || y < 0 || x >= dark.cols || y >= dark.rows) continue;
+            ++inFrame;
+            inDark += dark.at<uchar>(y, x) != 0;
+        }
+    return inFrame == 0 ? 0.0f : static_cast<float>(inDark) / inFrame;
+}
+
+// Whether a square of the second look is one to read: large enough, its margin dark in the first
+// look, not an outline the first look tried already, nor one of a marker read (centres within
+// half a side, as for duplicates).
 bool worthSecondLook(const Quad& square, const std::vector<SquareGuesses>& regions,
-                     const std::vector<Reading>& readings, cv::Size graySize, cv::Size frameSize) {
+                     const std::vector<Reading>& readings, const cv::Mat& dark, cv::Size graySize,
+                     cv::Size frameSize) {
     const float side = meanSideLength(square);
-    if (side < kMinSecondLookSide) return false;
+    if (side < kMinSecondLookSide || darkMarginShare(square, dark) < kMinDarkMarginShare)
+        return false;
     const auto tried = [&](const SquareGuesses& guesses) {
         return sameSquare(guesses.front(), square);
     };
@@ -250,7 +278,7 @@ void detectMarkersRobust(const cv::Mat& gray, cv::Size frameSize,
     findDarkQuadsInLogGrey(smoothed, kMinOutlinePoints, secondLook);
     timer.lap("outlines");
     for (const Quad& square : secondLook) {
-        if (worthSecondLook(square, regions, readings, gray.size(), frameSize))
+        if (worthSecondLook(square, regions, readings, dark, gray.size(), frameSize))
             readGuesses({square});
     }
     keepOnePerMarker(readings);
