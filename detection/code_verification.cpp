@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "bit_grid.h"
+#include "cell_tones.h"
+#include "covered_cells.h"
 #include "marker_glow.h"
 #include "marker_light.h"
 #include "median.h"
@@ -20,16 +22,8 @@ namespace {
 // photo cut into cells then reads as a code far more often than a clear print.
 constexpr float kMinContrast = 12.0f;
 constexpr float kMinPartlySeenContrast = 0.5f;
-// A border or code cell is read when it lies at least this share of the ink-paper difference
-// from the cut; margin cells only need to be on the paper side, since blur from whatever lies
-// beyond the paper reaches them.
-constexpr float kMinClearance = 0.15f;
-// Cells this share of the difference brighter than the paper (a highlight) or darker than the
-// ink (something dark on the print) are unknown: neither tone accounts for them. So are cells
-// saturated (their mean this bright) where the paper is clearly darker: under a highlight, ink
-// reads as paper.
-constexpr float kBeyondPaper = 0.6f;
-constexpr float kBeyondInk = 0.6f;
+// Cells saturated (their mean this bright) where the paper is clearly darker are unknown: under a
+// highlight, ink reads as paper.
 constexpr float kSaturated = 250.0f;
 constexpr float kWhite = 255.0f;
 // Cells saturated, or this much brighter than the paper (1 is the paper), are lit by a
@@ -56,26 +50,6 @@ constexpr int kMaxBetweenToneBorderCells = 2;
 constexpr int kMinInkCellsPerBorderSide = 2;
 constexpr int kMinMarginCells = 12;
 constexpr int kMaxUnknownCodeCells = 6;
-
-// Something laid over the print from outside it (a finger) hides a patch that reaches in across
-// the margin and the border. Margin cells on the ink's side of the cut (this tone or below)
-// and border cells that read as paper, either of which refuses a marker that nothing covers,
-// are covered; so are the border cells inward of covered margin cells, the code cells inward
-// of covered border cells, and the code cells next to covered cells whose tone lies this far
-// from both the ink's (0) and the paper's (1). At most this many margin cells may be covered,
-// and the covered cells of each ring must lie in one run: a finger crosses the print's edge
-// once.
-constexpr float kCoveredPaper = 0.5f;
-constexpr float kCoveredCodeTone = 0.1f;
-constexpr int kMaxCoveredMarginCells = 8;
-// Paper this far below its tone (1) is dimmed, as a light finger dims it.
-constexpr float kDimmedPaper = 0.9f;
-// A cell this much lighter than the paper (1) shows a highlight, not a finger: the print is
-// then read as if nothing covered it.
-constexpr float kLighterThanCovered = 1.1f;
-
-using Tones = std::array<std::array<float, kSampledCells>, kSampledCells>;
-using CellMask = std::array<std::array<bool, kSampledCells>, kSampledCells>;
 
 // The ink and paper a cell may show, each anywhere in a range: where a shadow's edge crosses the
 // cell, the light of either side; under a highlight, its glow added, known only so far.
@@ -180,117 +154,6 @@ Tones withoutGlow(const CellValues& cells, const MarkerLight& light, const Marke
         }
     }
     return tones;
-}
-
-// Blur lets a cell take on tone from its neighbours, so that a lone white cell among black
-// ones reads darker than it is. Each cell of the square is judged by its tone pushed away from
-// the mean of its four neighbours (a sharpening of the cell grid), of those that can be told.
-float sharpened(const Tones& tones, int row, int col) {
-    float sum = 0.0f;
-    int count = 0;
-    for (const auto& [dr, dc] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
-        const float t = tones[row + dr][col + dc];
-        if (!std::isnan(t)) sum += t, ++count;
-    }
-    return count == 0 ? tones[row][col] : 2.0f * tones[row][col] - sum / count;
-}
-
-// The cell's tone, or none when it cannot be told.
-std::optional<bool> readCell(const Tones& tones, int row, int col) {
-    const float raw = tones[row][col];
-    if (std::isnan(raw) || raw > 1.0f + kBeyondPaper || raw < -kBeyondInk) return std::nullopt;
-    const float t = sharpened(tones, row, col);
-    if (std::abs(t - 0.5f) < kMinClearance) return std::nullopt;
-    return t > 0.5f;
-}
-
-// The cells of the ring (margin or border) at `inset` cells from the outside, clockwise from
-// its top-left cell.
-std::vector<std::pair<int, int>> ringCells(int inset) {
-    std::vector<std::pair<int, int>> ring;
-    const int last = kSampledCells - 1 - inset;
-    for (int c = inset; c < last; ++c) ring.emplace_back(inset, c);
-    for (int r = inset; r < last; ++r) ring.emplace_back(r, last);
-    for (int c = last; c > inset; --c) ring.emplace_back(last, c);
-    for (int r = last; r > inset; --r) ring.emplace_back(r, inset);
-    return ring;
-}
-
-// The cell of the next ring inward from a cell of the ring at `inset`: straight in from a
-// side's cell, diagonally in from a corner's.
-std::pair<int, int> inward(int row, int col, int inset) {
-    const auto in = [&](int v) { return std::clamp(v, inset + 1, kSampledCells - 2 - inset); };
-    return {in(row), in(col)};
-}
-
-// The runs of consecutive cells of a ring that are marked.
-int markedRuns(const std::vector<std::pair<int, int>>& ring, const CellMask& marked) {
-    int runs = 0;
-    for (size_t i = 0; i < ring.size(); ++i) {
-        const auto [r, c] = ring[i];
-        const auto [pr, pc] = ring[(i + ring.size() - 1) % ring.size()];
-        runs += marked[r][c] && !marked[pr][pc];
-    }
-    return runs;
-}
-
-// The cells a patch laid over the print from outside hides, as far as the tones tell; none
-// when the margin or the border shows it covered in more than one run, or the margin in too
-// many cells. Only a marker seen whole and with no highlight is looked at so: where the frame
-// cuts the square, its border's ink is what tells how far the square goes on, and a highlight
-// lights ink into paper's tone from the print's edge in as a light finger would.
-std::optional<CellMask> coveredCells(const CellValues& cells, const Tones& tones) {
-    CellMask covered{};
-    for (int r = 0; r < kSampledCells; ++r)
-        for (int c = 0; c < kSampledCells; ++c)
-            if (std::isnan(cells[r][c]) || std::isnan(tones[r][c]) ||
-                tones[r][c] > kLighterThanCovered)
-                return covered;
-    const std::vector<std::pair<int, int>> margin = ringCells(0), border = ringCells(kMarginCells);
-    int count = 0;
-    for (const auto& [r, c] : margin) {
-        if (std::isnan(tones[r][c]) || tones[r][c] > kCoveredPaper) continue;
-        covered[r][c] = true, ++count;
-        const auto [ir, ic] = inward(r, c, 0);
-        covered[ir][ic] = true;
-    }
-    // A border cell that reads as paper is covered where the margin next to it is dimmed too,
-    // as a finger dims it: a white cell printed in the border, next to clean paper, is no
-    // marker's.
-    const auto dimmedMarginNext = [&](int r, int c) {
-        for (int dr = -1; dr <= 1; ++dr)
-            for (int dc = -1; dc <= 1; ++dc)
-                if (isMarginCell(r + dr, c + dc) && tones[r + dr][c + dc] < kDimmedPaper)
-                    return true;
-        return false;
-    };
-    for (const auto& [r, c] : border) {
-        if (readCell(tones, r, c) == true && dimmedMarginNext(r, c)) covered[r][c] = true;
-        if (!covered[r][c]) continue;
-        const auto [ir, ic] = inward(r, c, kMarginCells);
-        covered[ir][ic] = true;
-    }
-    if (count > kMaxCoveredMarginCells || markedRuns(margin, covered) > 1 ||
-        markedRuns(border, covered) > 1)
-        return std::nullopt;
-    // Grown over the code cells next to covered ones whose tone is neither ink's nor paper's.
-    const auto unclean = [&](int r, int c) {
-        const float t = tones[r][c];
-        return !std::isnan(t) && std::abs(t) > kCoveredCodeTone &&
-               std::abs(t - 1.0f) > kCoveredCodeTone;
-    };
-    for (bool grown = true; grown;) {
-        grown = false;
-        for (int r = kCodeOrigin; r < kCodeOrigin + kBitGridSize; ++r)
-            for (int c = kCodeOrigin; c < kCodeOrigin + kBitGridSize; ++c) {
-                if (covered[r][c] || !unclean(r, c)) continue;
-                bool next = false;
-                for (int dr = -1; dr <= 1; ++dr)
-                    for (int dc = -1; dc <= 1; ++dc) next = next || covered[r + dr][c + dc];
-                if (next) covered[r][c] = grown = true;
-            }
-    }
-    return covered;
 }
 
 // Whether two readings of the code cells read some cell as black and white (cells unknown or
