@@ -29,8 +29,9 @@ constexpr int kMinOutlinePoints = 32;
 // The second look (findDarkQuadsInLogGrey) is for squares of at least this many pixels: the
 // cells of smaller ones are read less surely, and it gives them no better outline than the first.
 constexpr float kMinSecondLookSide = 32.0f;
-// It is for squares whose margin the first look's threshold took for dark, at least this share
-// of it: where it took the margin for light, the square was an outline of its own there.
+// It is for squares whose margin the first look's threshold took for dark: at least this share of
+// the points on their sides dark there; where it took the margin for light, the square was an
+// outline of its own.
 constexpr float kMinDarkMarginShare = 0.5f;
 constexpr int kMarginSamplesPerSide = 8;
 // How far the true edge may lie from the rough outline, in cells, and in pixels at least and
@@ -145,8 +146,11 @@ std::optional<Attempt> readRegion(const cv::Mat& gray, cv::Size frameSize,
     return kept;
 }
 
-// The share of the square's margin, along its middle half a cell out, that dark (the first
-// look's threshold, of the frame's size) holds dark; of the points that lie in the frame.
+// The share of points on the square's sides that dark (the first look's threshold, of the
+// frame's size) holds dark, of those that lie in the frame: about half where the border's edge
+// meets a margin taken for light, all where the margin was taken for dark too. The unit square
+// grown by half a cell is mapped onto the corners, so the points lie on the sides; points truly
+// half a cell out lost most of what the second look reads.
 float darkMarginShare(const Quad& square, const cv::Mat& dark) {
     const float out = 0.5f / kSquareCells;
     const cv::Point2f unit[4] = {
@@ -166,7 +170,7 @@ float darkMarginShare(const Quad& square, const cv::Mat& dark) {
     return inFrame == 0 ? 0.0f : static_cast<float>(inDark) / inFrame;
 }
 
-// Whether a square of the second look is one to read: large enough, its margin dark in the first
+// Whether a square of the second look is one to read: large enough, its sides dark in the first
 // look, not an outline the first look tried already, nor one of a marker read (centres within
 // half a side, as for duplicates).
 bool worthSecondLook(const Quad& square, const std::vector<SquareGuesses>& regions,

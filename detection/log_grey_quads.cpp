@@ -19,12 +19,16 @@ constexpr int kMinLogContrast = 20;
 // and the squares it is for are still twice the threshold window across there.
 constexpr int kShrink = 2;
 
-cv::Mat logarithmTable() {
-    cv::Mat table(1, 256, CV_8UC1);
-    const double scale = 255.0 / std::log((255.0 + kLogOffset) / kLogOffset);
-    for (int grey = 0; grey < 256; ++grey)
-        table.at<uchar>(grey) =
-            cv::saturate_cast<uchar>(scale * std::log((grey + kLogOffset) / kLogOffset));
+// Made once: every frame's look goes through it.
+const cv::Mat& logarithmTable() {
+    static const cv::Mat table = [] {
+        cv::Mat values(1, 256, CV_8UC1);
+        const double scale = 255.0 / std::log((255.0 + kLogOffset) / kLogOffset);
+        for (int grey = 0; grey < 256; ++grey)
+            values.at<uchar>(grey) =
+                cv::saturate_cast<uchar>(scale * std::log((grey + kLogOffset) / kLogOffset));
+        return values;
+    }();
     return table;
 }
 
