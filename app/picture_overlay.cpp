@@ -3,6 +3,8 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "canonical.h"
+
 cv::Mat pictureToFrame(cv::Size pictureSize, cv::Size canonicalSize, const cv::Mat& fromCanonical) {
     double m[9] = {static_cast<double>(canonicalSize.width) / pictureSize.width,
                    0,
@@ -47,8 +49,11 @@ void pastePictureOverMarkers(const cv::Mat& resized, const cv::Mat& picture,
     composite = resized.clone();
     cv::Mat layer, blue, opaque;
     for (size_t i = 0; i < markers.size(); ++i) {
-        const cv::Mat M =
-            pictureToFrame(picture.size(), canonicalMarkers[i].size(), markers[i].fromCanonical);
+        // The robust mode makes no canonical images: its markers map onto the standard square.
+        const cv::Size canonicalSize = i < canonicalMarkers.size()
+                                           ? canonicalMarkers[i].size()
+                                           : cv::Size(kCanonicalSize, kCanonicalSize);
+        const cv::Mat M = pictureToFrame(picture.size(), canonicalSize, markers[i].fromCanonical);
         const cv::Rect region = warpedPictureBounds(M, picture.size(), resized.size());
         if (region.empty()) continue;
         // Warp into the region alone. The frame-to-picture map is the inverse that a whole-frame

@@ -17,7 +17,8 @@ cv::Rect warpedPictureBounds(const cv::Mat& pictureToFrame, cv::Size pictureSize
                              cv::Size frameSize);
 
 // A copy of resized with the picture pasted over every marker, in list order, whatever its id.
-// Warped pixels whose blue value is 0 count as transparent.
+// Warped pixels whose blue value is 0 count as transparent. canonicalMarkers pairs up with
+// markers, or is empty (the robust mode's markers, on the standard canonical square).
 void pastePictureOverMarkers(const cv::Mat& resized, const cv::Mat& picture,
                              const std::vector<Marker>& markers,
                              const std::vector<cv::Mat>& canonicalMarkers, cv::Mat& composite);

@@ -39,13 +39,8 @@ void findMarkersRobust(const cv::Mat& frame, FrameDetection& result, DetectionTr
     toGray(frame.cols > kProcessingWidth ? frame : result.resized, gray);
     timer.lap("grey");
     detectMarkersRobust(gray, result.resized.size(), result.oriented, trace);
-    timer.restart();
-    for (const OrientedMarker& oriented : result.oriented) {
-        const Marker& marker = result.markers.emplace_back(markerFromOriented(oriented));
-        result.canonicalMarkers.push_back(
-            canonicalImageFromSource(marker, gray, result.resized.size()));
-    }
-    timer.lap("canonical");
+    for (const OrientedMarker& oriented : result.oriented)
+        result.markers.push_back(markerFromOriented(oriented));
 }
 
 // The pose of the same marker in the frame before, if it had one: the same id, nearest.

@@ -41,9 +41,11 @@ struct DetectionOptions {
     bool mirror = false;
 };
 
-// What the per-frame step finds in one frame. markers and canonicalMarkers pair up entry by
-// entry; in robust mode oriented holds the reading each entry of markers was made from, and
-// with poses, poses the pose of each (none where the corners admit none).
+// What the per-frame step finds in one frame. In the default mode markers and canonicalMarkers
+// pair up entry by entry. The robust mode reads each code from the source itself and makes no
+// canonical images (canonicalMarkers stays empty; a marker's square is kCanonicalSize a side);
+// there oriented holds the reading each entry of markers was made from, and with poses, poses
+// the pose of each (none where the corners admit none).
 struct FrameDetection {
     cv::Mat resized;
     std::vector<Marker> markers;

@@ -20,8 +20,3 @@ cv::Point2f frameToSource(cv::Point2f p, cv::Size sourceSize, cv::Size frameSize
     return {static_cast<float>((p.x + 0.5) * s.x - 0.5),
             static_cast<float>((p.y + 0.5) * s.y - 0.5)};
 }
-
-cv::Matx33d frameToSourceMatrix(cv::Size sourceSize, cv::Size frameSize) {
-    const cv::Point2d s = scales(sourceSize, frameSize);
-    return {s.x, 0, 0.5 * s.x - 0.5, 0, s.y, 0.5 * s.y - 0.5, 0, 0, 1};
-}

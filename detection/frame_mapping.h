@@ -6,6 +6,3 @@
 // cv::resize samples it (pixel centres at whole numbers), and back.
 cv::Point2f sourceToFrame(cv::Point2f p, cv::Size sourceSize, cv::Size frameSize);
 cv::Point2f frameToSource(cv::Point2f p, cv::Size sourceSize, cv::Size frameSize);
-
-// The same map as a 3x3 double matrix, frame pixels to source pixels.
-cv::Matx33d frameToSourceMatrix(cv::Size sourceSize, cv::Size frameSize);

@@ -3,7 +3,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include "canonical.h"
-#include "frame_mapping.h"
 
 Marker markerFromOriented(const OrientedMarker& oriented) {
     Marker marker;
@@ -16,14 +15,4 @@ Marker markerFromOriented(const OrientedMarker& oriented) {
     marker.toCanonical = cv::getPerspectiveTransform(points, canonicalSquareCorners());
     cv::invert(marker.toCanonical, marker.fromCanonical, cv::DECOMP_LU);
     return marker;
-}
-
-cv::Mat canonicalImageFromSource(const Marker& marker, const cv::Mat& gray, cv::Size frameSize) {
-    const cv::Mat canonicalToSource =
-        cv::Mat(frameToSourceMatrix(gray.size(), frameSize)) * marker.fromCanonical;
-    cv::Mat canonical;
-    cv::warpPerspective(gray, canonical, canonicalToSource,
-                        cv::Size(kCanonicalSize, kCanonicalSize),
-                        cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, 0);
-    return canonical;
 }

@@ -10,7 +10,3 @@
 // the canonical square computed from the sub-pixel corners (printed top-left to the square's
 // top-left), so that a picture pasted over the marker lands upright.
 Marker markerFromOriented(const OrientedMarker& oriented);
-
-// The marker's canonical image as read from gray, the image it was found in (of size
-// sourceSize, while the marker's coordinates are in pixels of frameSize).
-cv::Mat canonicalImageFromSource(const Marker& marker, const cv::Mat& gray, cv::Size frameSize);

@@ -44,12 +44,14 @@ bool isFinite(const cv::Vec3d& v) {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
-void checkMarkers(const FrameDetection& result) {
-    FUZZ_CHECK(result.markers.size() == result.canonicalMarkers.size());
+void checkMarkers(const FrameDetection& result, bool robust) {
+    // The robust mode makes no canonical images.
+    FUZZ_CHECK(result.canonicalMarkers.size() == (robust ? 0 : result.markers.size()));
     for (size_t i = 0; i < result.markers.size(); ++i) {
         const Marker& marker = result.markers[i];
         FUZZ_CHECK(marker.corners.size() == 4);
         FUZZ_CHECK(marker.id >= -1 && marker.id <= kMaxMarkerId);
+        if (robust) continue;
         const cv::Mat& canonical = result.canonicalMarkers[i];
         FUZZ_CHECK(canonical.size() == cv::Size(kCanonicalSize, kCanonicalSize));
         FUZZ_CHECK(canonical.type() == CV_8UC1);
@@ -111,7 +113,7 @@ void detectAndCheck(const cv::Mat& frame, const DetectionOptions& options, Frame
     }
     FUZZ_CHECK(result.resized.size() == cv::Size(kProcessingWidth, scaledHeight(frame.size())));
     FUZZ_CHECK(result.resized.type() == frame.type());
-    checkMarkers(result);
+    checkMarkers(result, options.mode == DetectionMode::Robust);
     if (options.mode == DetectionMode::Robust)
         checkOriented(result);
     else

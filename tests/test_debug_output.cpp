@@ -226,9 +226,9 @@ TEST(ArscanTiming, PrintsEveryStageOfEveryFrameAndTheTotalsAndMeans) {
     const std::vector<std::string> defaultStages{"scale",     "grey",       "threshold",
                                                  "contours",  "candidates", "duplicates",
                                                  "canonical", "otsu",       "identify"};
-    const std::vector<std::string> robustStages{
-        "scale",  "grey",  "shrink", "smooth",      "threshold",  "outlines",
-        "refine", "cells", "code",   "orientation", "duplicates", "canonical"};
+    const std::vector<std::string> robustStages{"scale",     "grey",        "shrink",    "smooth",
+                                                "threshold", "outlines",    "refine",    "cells",
+                                                "code",      "orientation", "duplicates"};
     std::vector<std::string> poseStages = robustStages;
     poseStages.push_back("pose");
     const struct {

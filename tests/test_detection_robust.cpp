@@ -175,7 +175,7 @@ TEST(RobustDetection, PerFrameStepGivesTheViewerUprightRecords) {
     findMarkersInFrame(frame, {DetectionMode::Robust}, found);
     ASSERT_EQ(found.oriented.size(), 1u);
     ASSERT_EQ(found.markers.size(), 1u);
-    ASSERT_EQ(found.canonicalMarkers.size(), 1u);
+    EXPECT_TRUE(found.canonicalMarkers.empty()) << "codes are read from the source itself";
     const OrientedMarker& oriented = found.oriented[0];
     const Marker& marker = found.markers[0];
     EXPECT_EQ(marker.id, 433);
@@ -184,8 +184,9 @@ TEST(RobustDetection, PerFrameStepGivesTheViewerUprightRecords) {
         EXPECT_EQ(marker.corners[k],
                   cv::Point(cvRound(oriented.corners[k].x), cvRound(oriented.corners[k].y)));
 
-    cv::Mat canonical = found.canonicalMarkers[0].clone();
-    ASSERT_EQ(canonical.size(), cv::Size(100, 100));
+    cv::Mat grey640, canonical;
+    cv::cvtColor(found.resized, grey640, cv::COLOR_BGR2GRAY);
+    cv::warpPerspective(grey640, canonical, marker.toCanonical, cv::Size(100, 100));
     cv::threshold(canonical, canonical, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
     EXPECT_EQ(bitGridIdentifier(readBitGrid(canonical)), 433) << "the canonical image is upright";
 }
