@@ -1,6 +1,7 @@
 #include "cell_sampling.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <opencv2/imgproc.hpp>
 #include <vector>
@@ -19,11 +20,22 @@ constexpr int kMinInsideSamples = 3;
 constexpr size_t kMinRingCells = 8;
 
 // The homography from cells (the black square's corner 0 at the origin, one cell a unit, the
-// margin from -1) to the image.
+// margin from -1) to the image: the unit square's mapping onto the corners in closed form,
+// scaled to the square's cells (cv::getPerspectiveTransform's general solve costs more than the
+// sampling it serves). A degenerate outline, whose mapping that form cannot give, goes to it.
 cv::Matx33d cellsToImage(const Quad& blackSquare) {
     const float side = static_cast<float>(kSquareCells);
-    const std::vector<cv::Point2f> square{{0, 0}, {side, 0}, {side, side}, {0, side}};
-    return cv::getPerspectiveTransform(square.data(), blackSquare.data());
+    const cv::Point2d p0 = blackSquare[0], p1 = blackSquare[1], p2 = blackSquare[2],
+                      p3 = blackSquare[3];
+    const cv::Point2d d1 = p1 - p2, d2 = p3 - p2, d3 = p0 - p1 + p2 - p3;
+    const double determinant = d1.cross(d2);
+    if (std::abs(determinant) < 1e-9) {
+        const std::vector<cv::Point2f> square{{0, 0}, {side, 0}, {side, side}, {0, side}};
+        return cv::getPerspectiveTransform(square.data(), blackSquare.data());
+    }
+    const double g = d3.cross(d2) / determinant, h = d1.cross(d3) / determinant;
+    const cv::Point2d u = (p1 - p0 + g * p1) / side, w = (p3 - p0 + h * p3) / side;
+    return {u.x, w.x, p0.x, u.y, w.y, p0.y, g / side, h / side, 1.0};
 }
 
 // Points given in cells, where they lie in the image, and the image's grey there once sampled.
