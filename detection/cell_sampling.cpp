@@ -88,24 +88,25 @@ void sampleCells(const cv::Mat& gray, const Quad& blackSquare, CellValues& cells
     }
 }
 
-bool darkRingInLightRing(const cv::Mat& gray, const Quad& blackSquare, float minContrast) {
+bool darkRingInLightRing(const cv::Mat& gray, const Quad& blackSquare, float minContrast,
+                         float minLightestCode) {
     const cv::Matx33d H = cellsToImage(blackSquare);
     ProjectedPoints<kCells> points;
     for (int row = 0; row < kSampledCells; ++row)
         for (int col = 0; col < kSampledCells; ++col)
-            if (!isCodeCell(row, col))
-                points.add(H, col - kMarginCells + 0.5, row - kMarginCells + 0.5);
+            points.add(H, col - kMarginCells + 0.5, row - kMarginCells + 0.5);
     points.sample(gray);
     std::vector<float> border, margin;
-    int k = 0;
-    for (int row = 0; row < kSampledCells; ++row) {
-        for (int col = 0; col < kSampledCells; ++col) {
-            if (isCodeCell(row, col)) continue;
-            if (points.inside[k])
-                (isMarginCell(row, col) ? margin : border).push_back(points.values[k]);
-            ++k;
-        }
+    float lightestCode = -std::numeric_limits<float>::infinity();
+    for (int k = 0; k < kCells; ++k) {
+        if (!points.inside[k]) continue;
+        const int row = k / kSampledCells, col = k % kSampledCells;
+        if (isCodeCell(row, col))
+            lightestCode = std::max(lightestCode, points.values[k]);
+        else
+            (isMarginCell(row, col) ? margin : border).push_back(points.values[k]);
     }
-    return border.size() >= kMinRingCells && margin.size() >= kMinRingCells &&
-           median(margin) - median(border) >= minContrast;
+    if (border.size() < kMinRingCells || margin.size() < kMinRingCells) return false;
+    const float ink = median(border), paper = median(margin);
+    return paper - ink >= minContrast && lightestCode >= ink + minLightestCode * (paper - ink);
 }
