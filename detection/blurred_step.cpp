@@ -1,6 +1,5 @@
 #include "blurred_step.h"
 
-#include <array>
 #include <cmath>
 #include <limits>
 
@@ -8,16 +7,13 @@
 
 namespace {
 
-// The profile spans this many cells on each side of where the edge was first placed, in this
-// many samples: about two a cell, enough for four levels and their three steps.
-constexpr int kSamples = 13;
+// The profile spans this many cells on each side of where the edge was first placed.
 constexpr float kSpanCells = 1.5f;
 // The blurs tried (Gaussian sigma, pixels): a sharp lens's and a soft, enlarged frame's. Three
 // blurs (0.8, 1.3, 2.0) and seven edges 0.1 px apart placed the corners of 320x240 sources no
 // better, at twice the cost.
 constexpr std::array<float, 2> kSigmas{0.8f, 1.6f};
-// The edge is looked for this many steps of this many pixels on each side of the start.
-constexpr int kSearchSteps = 2;
+// The edge is looked for this many pixels apart on each side of the start.
 constexpr float kSearchStep = 0.15f;
 
 // The Gaussian's cumulative distribution, tabled over [-kTableRange, kTableRange] sigmas.
@@ -40,81 +36,99 @@ float cumulative(float t) {
     return table[i] + (at - i) * (table[i + 1] - table[i]);
 }
 
-struct Fit {
-    double residual;
-    double rise;  // paper less ink at the edge
-};
+// Sample i's distance from where the edge was first placed.
+float sampleOffset(float span, int i) {
+    return -span + 2.0f * span * i / (BlurredCells::kSamples - 1);
+}
 
-// The least-squares fit of the four levels for an edge at e blurred by sigma: the profile as a
-// level plus three blurred steps, a cell before e, at e and a cell after.
-Fit fitLevels(const float* profile, const float* at, float cell, float e, float sigma) {
-    double a[4][4] = {}, b[4] = {}, squares = 0.0;
-    for (int i = 0; i < kSamples; ++i) {
-        const double f[4] = {1.0, cumulative((at[i] - e + cell) / sigma),
-                             cumulative((at[i] - e) / sigma),
-                             cumulative((at[i] - e - cell) / sigma)};
-        for (int r = 0; r < 4; ++r) {
-            b[r] += f[r] * profile[i];
-            for (int c = 0; c <= r; ++c) a[r][c] += f[r] * f[c];
-        }
-        squares += static_cast<double>(profile[i]) * profile[i];
-    }
-    // The normal equations by Cholesky: a = L·Lᵀ, in place below the diagonal.
+// a = L·Lᵀ, in place below the diagonal; false when a is (nearly) singular.
+bool choleskyInPlace(double (&a)[4][4]) {
     for (int j = 0; j < 4; ++j) {
         for (int k = 0; k < j; ++k) a[j][j] -= a[j][k] * a[j][k];
-        if (a[j][j] <= 1e-9) return {std::numeric_limits<double>::infinity(), 0.0};
+        if (a[j][j] <= 1e-9) return false;
         a[j][j] = std::sqrt(a[j][j]);
         for (int i = j + 1; i < 4; ++i) {
             for (int k = 0; k < j; ++k) a[i][j] -= a[i][k] * a[j][k];
             a[i][j] /= a[j][j];
         }
     }
-    double y[4], levels[4];
-    for (int i = 0; i < 4; ++i) {
-        y[i] = b[i];
-        for (int k = 0; k < i; ++k) y[i] -= a[i][k] * y[k];
-        y[i] /= a[i][i];
-    }
-    for (int i = 3; i >= 0; --i) {
-        levels[i] = y[i];
-        for (int k = i + 1; k < 4; ++k) levels[i] -= a[k][i] * levels[k];
-        levels[i] /= a[i][i];
-    }
-    // The residual is the squares less the part the fit explains, levels·b = |y|².
-    return {squares - (y[0] * y[0] + y[1] * y[1] + y[2] * y[2] + y[3] * y[3]), levels[2]};
+    return true;
 }
 
 }  // namespace
 
-bool fitBlurredCells(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, float start, float cell,
-                     float& edge) {
-    float profile[kSamples], at[kSamples];
-    const float span = kSpanCells * cell;
-    for (int i = 0; i < kSamples; ++i) {
-        at[i] = start - span + 2.0f * span * i / (kSamples - 1);
-        if (!sampleBilinear(gray, p.x + n.x * at[i], p.y + n.y * at[i], profile[i])) return false;
-    }
-    // The residuals over a grid of edges for each blur; the least, refined between its
-    // neighbours by a parabola.
-    double residuals[kSigmas.size()][2 * kSearchSteps + 1];
-    double best = std::numeric_limits<double>::infinity();
-    int bestSigma = -1, bestStep = 0;
-    for (size_t s = 0; s < kSigmas.size(); ++s)
-        for (int k = -kSearchSteps; k <= kSearchSteps; ++k) {
-            const Fit fit = fitLevels(profile, at, cell, start + k * kSearchStep, kSigmas[s]);
-            double& r = residuals[s][k + kSearchSteps];
-            r = fit.rise > 0.0 ? fit.residual : std::numeric_limits<double>::infinity();
-            if (r < best) best = r, bestSigma = static_cast<int>(s), bestStep = k;
+BlurredCells::BlurredCells(float cell) : span_(kSpanCells * cell) {
+    static_assert(kSigmas.size() == kBlurs, "a design for each blur");
+    for (int s = 0; s < kBlurs; ++s)
+        for (int k = 0; k < kEdges; ++k) {
+            // The profile as a level plus three blurred steps, a cell before the edge e, at e
+            // and a cell after.
+            Design& d = designs_[s][k];
+            const float e = (k - kSearchSteps) * kSearchStep, sigma = kSigmas[s];
+            double(&a)[4][4] = d.factor;
+            a[0][0] = a[1][0] = a[1][1] = a[2][0] = a[2][1] = a[2][2] = 0.0;
+            a[3][0] = a[3][1] = a[3][2] = a[3][3] = 0.0;
+            for (int i = 0; i < kSamples; ++i) {
+                const float at = sampleOffset(span_, i) - e;
+                double* f = d.shapes[i];
+                f[0] = 1.0, f[1] = cumulative((at + cell) / sigma);
+                f[2] = cumulative(at / sigma), f[3] = cumulative((at - cell) / sigma);
+                for (int r = 0; r < 4; ++r)
+                    for (int c = 0; c <= r; ++c) a[r][c] += f[r] * f[c];
+            }
+            d.singular = !choleskyInPlace(a);
         }
-    if (bestSigma < 0) return false;
-    float offset = 0.0f;
-    if (bestStep > -kSearchSteps && bestStep < kSearchSteps) {
-        const double* r = residuals[bestSigma];
-        const int i = bestStep + kSearchSteps;
-        const double curvature = r[i - 1] - 2.0 * r[i] + r[i + 1];
-        if (std::isfinite(curvature) && curvature > 0.0)
-            offset = static_cast<float>(0.5 * (r[i - 1] - r[i + 1]) / curvature);
+}
+
+bool BlurredCells::place(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, float start,
+                         float& edge) const {
+    float profile[kSamples];
+    double squares = 0.0;
+    for (int i = 0; i < kSamples; ++i) {
+        const float at = start + sampleOffset(span_, i);
+        if (!sampleBilinear(gray, p.x + n.x * at, p.y + n.y * at, profile[i])) return false;
+        squares += static_cast<double>(profile[i]) * profile[i];
     }
-    edge = start + (bestStep + offset) * kSearchStep;
+    // The least-squares residual over a grid of edges for each blur; the least, refined
+    // between its neighbours by a parabola.
+    double residuals[kBlurs][kEdges];
+    double best = std::numeric_limits<double>::infinity();
+    int bestBlur = -1, bestEdge = 0;
+    for (int s = 0; s < kBlurs; ++s)
+        for (int k = 0; k < kEdges; ++k) {
+            const Design& d = designs_[s][k];
+            double& r = residuals[s][k];
+            r = std::numeric_limits<double>::infinity();
+            if (d.singular) continue;
+            double b[4] = {};
+            for (int i = 0; i < kSamples; ++i)
+                for (int j = 0; j < 4; ++j) b[j] += d.shapes[i][j] * profile[i];
+            const double(&l)[4][4] = d.factor;
+            double y[4], levels[4];
+            for (int i = 0; i < 4; ++i) {
+                y[i] = b[i];
+                for (int j = 0; j < i; ++j) y[i] -= l[i][j] * y[j];
+                y[i] /= l[i][i];
+            }
+            for (int i = 3; i >= 2; --i) {  // the levels down to the ink's
+                levels[i] = y[i];
+                for (int j = i + 1; j < 4; ++j) levels[i] -= l[j][i] * levels[j];
+                levels[i] /= l[i][i];
+            }
+            // The paper less the ink at the edge must rise. The residual is the squares less
+            // the part the fit explains, levels·b = |y|².
+            if (levels[2] > 0.0)
+                r = squares - (y[0] * y[0] + y[1] * y[1] + y[2] * y[2] + y[3] * y[3]);
+            if (r < best) best = r, bestBlur = s, bestEdge = k;
+        }
+    if (bestBlur < 0) return false;
+    float offset = 0.0f;
+    if (bestEdge > 0 && bestEdge < kEdges - 1) {
+        const double* r = residuals[bestBlur];
+        const double curvature = r[bestEdge - 1] - 2.0 * r[bestEdge] + r[bestEdge + 1];
+        if (std::isfinite(curvature) && curvature > 0.0)
+            offset = static_cast<float>(0.5 * (r[bestEdge - 1] - r[bestEdge + 1]) / curvature);
+    }
+    edge = start + (bestEdge - kSearchSteps + offset) * kSearchStep;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "cell_sampling.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <opencv2/imgproc.hpp>
 #include <vector>
@@ -19,11 +20,22 @@ constexpr int kMinInsideSamples = 3;
 constexpr size_t kMinRingCells = 8;
 
 // The homography from cells (the black square's corner 0 at the origin, one cell a unit, the
-// margin from -1) to the image.
+// margin from -1) to the image: the unit square's mapping onto the corners in closed form,
+// scaled to the square's cells (cv::getPerspectiveTransform's general solve costs more than the
+// sampling it serves). A degenerate outline, whose mapping that form cannot give, goes to it.
 cv::Matx33d cellsToImage(const Quad& blackSquare) {
     const float side = static_cast<float>(kSquareCells);
-    const std::vector<cv::Point2f> square{{0, 0}, {side, 0}, {side, side}, {0, side}};
-    return cv::getPerspectiveTransform(square.data(), blackSquare.data());
+    const cv::Point2d p0 = blackSquare[0], p1 = blackSquare[1], p2 = blackSquare[2],
+                      p3 = blackSquare[3];
+    const cv::Point2d d1 = p1 - p2, d2 = p3 - p2, d3 = p0 - p1 + p2 - p3;
+    const double determinant = d1.cross(d2);
+    if (std::abs(determinant) < 1e-9) {
+        const std::vector<cv::Point2f> square{{0, 0}, {side, 0}, {side, side}, {0, side}};
+        return cv::getPerspectiveTransform(square.data(), blackSquare.data());
+    }
+    const double g = d3.cross(d2) / determinant, h = d1.cross(d3) / determinant;
+    const cv::Point2d u = (p1 - p0 + g * p1) / side, w = (p3 - p0 + h * p3) / side;
+    return {u.x, w.x, p0.x, u.y, w.y, p0.y, g / side, h / side, 1.0};
 }
 
 // Points given in cells, where they lie in the image, and the image's grey there once sampled.
@@ -76,24 +88,25 @@ void sampleCells(const cv::Mat& gray, const Quad& blackSquare, CellValues& cells
     }
 }
 
-bool darkRingInLightRing(const cv::Mat& gray, const Quad& blackSquare, float minContrast) {
+bool darkRingInLightRing(const cv::Mat& gray, const Quad& blackSquare, float minContrast,
+                         float minLightestCode) {
     const cv::Matx33d H = cellsToImage(blackSquare);
     ProjectedPoints<kCells> points;
     for (int row = 0; row < kSampledCells; ++row)
         for (int col = 0; col < kSampledCells; ++col)
-            if (!isCodeCell(row, col))
-                points.add(H, col - kMarginCells + 0.5, row - kMarginCells + 0.5);
+            points.add(H, col - kMarginCells + 0.5, row - kMarginCells + 0.5);
     points.sample(gray);
     std::vector<float> border, margin;
-    int k = 0;
-    for (int row = 0; row < kSampledCells; ++row) {
-        for (int col = 0; col < kSampledCells; ++col) {
-            if (isCodeCell(row, col)) continue;
-            if (points.inside[k])
-                (isMarginCell(row, col) ? margin : border).push_back(points.values[k]);
-            ++k;
-        }
+    float lightestCode = -std::numeric_limits<float>::infinity();
+    for (int k = 0; k < kCells; ++k) {
+        if (!points.inside[k]) continue;
+        const int row = k / kSampledCells, col = k % kSampledCells;
+        if (isCodeCell(row, col))
+            lightestCode = std::max(lightestCode, points.values[k]);
+        else
+            (isMarginCell(row, col) ? margin : border).push_back(points.values[k]);
     }
-    return border.size() >= kMinRingCells && margin.size() >= kMinRingCells &&
-           median(margin) - median(border) >= minContrast;
+    if (border.size() < kMinRingCells || margin.size() < kMinRingCells) return false;
+    const float ink = median(border), paper = median(margin);
+    return paper - ink >= minContrast && lightestCode >= ink + minLightestCode * (paper - ink);
 }

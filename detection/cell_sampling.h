@@ -21,5 +21,8 @@ void sampleCells(const cv::Mat& gray, const Quad& blackSquare, CellValues& cells
 
 // A cheap first look at a rough outline, before its edges are measured: whether the centres of
 // its border ring's cells are clearly darker than those of its margin ring (medians at least
-// minContrast apart), as a print's are under any light.
-bool darkRingInLightRing(const cv::Mat& gray, const Quad& blackSquare, float minContrast);
+// minContrast apart), as a print's are under any light, and whether the lightest centre of its
+// code cells lies at least minLightestCode of the way from the border's grey to the margin's
+// (every valid code has white cells; a dark blob's inside stays dark).
+bool darkRingInLightRing(const cv::Mat& gray, const Quad& blackSquare, float minContrast,
+                         float minLightestCode);

@@ -41,6 +41,10 @@ constexpr float kMinEdgeReach = 1.5f, kMaxEdgeReach = 4.0f;
 // A rough outline is measured only when its border ring's median grey lies this far below its
 // margin ring's.
 constexpr float kMinRingContrast = 12.0f;
+// and the lightest centre of its code cells at least this share of the way from the border ring's
+// grey to the margin ring's: every valid code has white cells, and the markers read show about 1,
+// while nearly half the outlines of ordinary frames that fail the reading (dark blobs) show less.
+constexpr float kMinLightestCodeShare = 0.5f;
 // The corners of a marker read are refined until they move less than this (pixels of the
 // searched frame), at most this many more times.
 constexpr float kSettledCorner = 0.01f;
@@ -82,7 +86,8 @@ EdgeReach edgeReach(float sourceScale) {
 // not depend on them, only which of its corners is the printed top-left.
 bool readMarker(const cv::Mat& gray, float sourceScale, StageTimer& timer, Attempt& attempt) {
     Quad& square = attempt.square;
-    const bool promising = darkRingInLightRing(gray, square, kMinRingContrast);
+    const bool promising =
+        darkRingInLightRing(gray, square, kMinRingContrast, kMinLightestCodeShare);
     timer.lap("cells");
     if (!promising) return false;
     const EdgeReach reach = edgeReach(sourceScale);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -50,11 +51,11 @@ struct Line {
 // steepest rise alone would say little more than which pair of pixels the edge lies between.)
 // A profile that the frame's edge cuts off may not reach the light side's grey: it takes the
 // paper's, when known (NaN when not: such a profile is then no measure), and where it never
-// comes halfway to it, the edge lies at the frame's boundary. With narrowCell (pixels, else 0),
-// the half-rise is only the start of fitBlurredCells. cutOff is set when the frame cuts the
-// profile short.
+// comes halfway to it, the edge lies at the frame's boundary. With narrow (else null), the
+// half-rise is only where the fit of the blurred cells starts. cutOff is set when the frame cuts
+// the profile short.
 bool findStep(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, float reach, float paper,
-              float narrowCell, EdgePoint& edge, bool& cutOff) {
+              const BlurredCells* narrow, EdgePoint& edge, bool& cutOff) {
     const float step = std::max(kProfileStep, 2.0f * reach / (kMaxProfileSamples - 1));
     const int samples = std::min(kMaxProfileSamples, static_cast<int>(2.0f * reach / step) + 1);
     float profile[kMaxProfileSamples];
@@ -91,7 +92,7 @@ bool findStep(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, float reach, fl
     while (i + 1 < above && profile[i + 1] <= half) ++i;
     const float fraction = (half - profile[i]) / std::max(profile[i + 1] - profile[i], 1e-6f);
     float u = -reach + (i + std::clamp(fraction, 0.0f, 1.0f)) * step;
-    if (narrowCell > 0.0f) fitBlurredCells(gray, p, n, u, narrowCell, u);
+    if (narrow) narrow->place(gray, p, n, u, u);
     edge = {p + n * u, light - dark, light};
     return true;
 }
@@ -158,11 +159,12 @@ bool fitRobustLine(std::vector<EdgePoint>& points, size_t needed, Line& line) {
 
 enum class SideFit { Measured, Unseen, Unclear };
 
-// The side's line from its profiles (paper and narrowCell as findStep takes them), the points
+// The side's line from its profiles (paper and narrow as findStep takes them), the points
 // it was fitted to, and whether the frame's edge cut off any profile (else the paper's grey
 // played no part).
 SideFit fitSide(const cv::Mat& gray, cv::Point2f from, cv::Point2f to, float reach, float paper,
-                float narrowCell, Line& line, std::vector<EdgePoint>& points, bool& cutOff) {
+                const BlurredCells* narrow, Line& line, std::vector<EdgePoint>& points,
+                bool& cutOff) {
     cutOff = false;
     const cv::Point2f along = to - from;
     const float length = std::sqrt(along.dot(along));
@@ -181,7 +183,7 @@ SideFit fitSide(const cv::Mat& gray, cv::Point2f from, cv::Point2f to, float rea
     for (int i = 0; i < profiles; ++i) {
         const float t = first + (last - first) * i / (profiles - 1);
         EdgePoint edge;
-        if (findStep(gray, from + along * t, outward, reach, paper, narrowCell, edge, cutOff))
+        if (findStep(gray, from + along * t, outward, reach, paper, narrow, edge, cutOff))
             points.push_back(edge);
     }
     return fitRobustLine(points, std::max<size_t>(4, profiles / 3), line) ? SideFit::Measured
@@ -259,11 +261,12 @@ bool refineEdges(const cv::Mat& gray, const EdgeReach& reach, bool fitNarrow, Qu
                  depth > kMinNarrowDepthShare * cv::norm(quad[(k + 1) % 4] - quad[k]);
     }
     if (fitNarrow && !narrow) return false;
-    float narrowCell[4];
+    std::optional<BlurredCells> blurredCells[4];
+    const BlurredCells* fitOf[4] = {};
     for (int k = 0; k < 4; ++k) {
-        narrowCell[k] = fitNarrow ? cells[k] : 0.0f;
+        if (fitNarrow) fitOf[k] = &blurredCells[k].emplace(cells[k]);
         bool cutOff;
-        fits[k] = fitSide(gray, quad[k], quad[(k + 1) % 4], reachOf[k], kUnknown, narrowCell[k],
+        fits[k] = fitSide(gray, quad[k], quad[(k + 1) % 4], reachOf[k], kUnknown, fitOf[k],
                           sides[k], points, cutOff);
         // Measured again with the paper's grey, an unclear side none of whose profiles the
         // frame's edge cut would be measured alike and still be unclear: the quad is refused
@@ -279,7 +282,7 @@ bool refineEdges(const cv::Mat& gray, const EdgeReach& reach, bool fitNarrow, Qu
         bool cutOff;
         if (fits[k] == SideFit::Unclear && !std::isnan(paper))
             fits[k] =
-                fitSide(gray, from, to, reachOf[k], paper, narrowCell[k], sides[k], points, cutOff);
+                fitSide(gray, from, to, reachOf[k], paper, fitOf[k], sides[k], points, cutOff);
         if (fits[k] == SideFit::Unclear) return false;
         // A side too little of which is inside the frame to be measured lies along the frame's
         // edge or stays where it was guessed.
