@@ -7,6 +7,7 @@
 #include "marker_layout.h"
 #include "outer_outlines.h"
 #include "polygon_approximation.h"
+#include "square_ring.h"
 #include "visible_edges_quad.h"
 
 namespace {
@@ -33,6 +34,12 @@ constexpr float kBeyondFrameStep = 0.04f;
 // Squares joined to something dark are looked for in the dark regions eroded by this many
 // pixels.
 constexpr int kBridgeErosion = 2;
+// Such a square was joined by thin bridges across a paper margin that is light but for them:
+// less than this share of the points half a cell beyond its sides lie in the dark regions. A bit
+// of texture that the erosion broke off lies among more of it, and is left out before it is read.
+constexpr float kMaxJoinedMarginShare = 0.5f;
+constexpr float kJoinedMarginCells = 0.5f;
+constexpr int kJoinedMarginSamplesPerSide = 16;
 // Two outlines are of one square when their centres and sides differ by less than this share of
 // the side.
 constexpr float kSameSquareShare = 0.1f;
@@ -173,17 +180,19 @@ float halfCell(const Quad& square) {
 // bridge of pixels: the region is no quadrilateral, or only the one of the paper's edge around
 // it; so does the dark outline of a light finger laid over the square's edge, whose light middle
 // breaks the border ring open. Eroding the dark regions breaks bridges up to twice the erosion
-// wide: squares that then stand alone (or their hulls, where a finger broke the ring), and were
-// not found before, are guessed, grown back by what the erosion took.
-void addSquaresJoinedThinly(cv::Mat dark, int minPoints, std::vector<SquareGuesses>& regions) {
+// wide: squares that then stand alone (or their hulls, where a finger broke the ring), their
+// margin light in dark but for the bridges, and were not found before, are guessed, grown back
+// by what the erosion took. inside is dark with the frame's outermost pixels cleared.
+void addSquaresJoinedThinly(const cv::Mat& dark, cv::Mat inside, int minPoints,
+                            std::vector<SquareGuesses>& regions) {
     const int width = 2 * kBridgeErosion + 1;
-    cv::erode(dark, dark, cv::getStructuringElement(cv::MORPH_RECT, {width, width}));
+    cv::erode(inside, inside, cv::getStructuringElement(cv::MORPH_RECT, {width, width}));
     std::vector<Contour> outlines;
-    findOuterOutlines(dark, minPoints, outlines);
+    findOuterOutlines(inside, minPoints, outlines);
     std::vector<cv::Point> polygon, hull;
     const size_t found = regions.size();
     for (const Contour& outline : outlines) {
-        if (reachesFrameEdge(outline, dark.size())) continue;
+        if (reachesFrameEdge(outline, inside.size())) continue;
         Quad square;
         hull.clear();
         if (compactOutline(outline, kMaxOutlinePerBoxSide) &&
@@ -192,10 +201,13 @@ void addSquaresJoinedThinly(cv::Mat dark, int minPoints, std::vector<SquareGuess
         } else {
             if (!compactOutline(outline, kMaxRaggedOutlinePerBoxSide)) continue;
             if (hull.empty()) convexHullOf(outline, hull);
-            if (!quadFromVisibleEdges(hull, dark.size(), square)) continue;
+            if (!quadFromVisibleEdges(hull, inside.size(), square)) continue;
         }
         square = grownBy(square, static_cast<float>(kBridgeErosion));
-        if (!foundAlready(square, regions, found)) regions.push_back({square});
+        if (darkShareOnRing(square, kJoinedMarginCells, kJoinedMarginSamplesPerSide, dark) <
+                kMaxJoinedMarginShare &&
+            !foundAlready(square, regions, found))
+            regions.push_back({square});
     }
 }
 
@@ -258,7 +270,7 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
             (!fromHull || !cornersWithin(quad, own, kSameGuessPixels)))
             addGuesses(own, dark.size(), regions);
     }
-    addSquaresJoinedThinly(std::move(inside), minPoints, regions);
+    addSquaresJoinedThinly(dark, std::move(inside), minPoints, regions);
 }
 
 void findSeparateDarkQuads(const cv::Mat& dark, int minPoints, std::vector<Quad>& squares) {
