@@ -108,7 +108,7 @@ bool outlineQuadrilateral(const std::vector<cv::Point>& outline, std::vector<cv:
                                     kThinAccuracy * areaPerLength);
     if (!approximatesQuadrilateral(outline, epsilon, polygon)) {
         convexHullOf(outline, hull);
-        cv::approxPolyDP(hull, polygon, kHullAccuracyFactor * epsilon, true);
+        approximatePolygon(hull, kHullAccuracyFactor * epsilon, polygon);
     }
     return polygon.size() == 4 && cv::isContourConvex(polygon) && plausibleSides(polygon);
 }
