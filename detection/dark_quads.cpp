@@ -40,6 +40,9 @@ constexpr int kBridgeErosion = 2;
 constexpr float kMaxJoinedMarginShare = 0.5f;
 constexpr float kJoinedMarginCells = 0.5f;
 constexpr int kJoinedMarginSamplesPerSide = 16;
+// The erosion takes kBridgeErosion pixels off both sides of the border ring, a cell wide: in a
+// square of fewer pixels a side than this (grown back) no ring was left, only code cells.
+constexpr float kMinJoinedSide = 2.0f * kBridgeErosion * kSquareCells;
 // Two outlines are of one square when their centres and sides differ by less than this share of
 // the side.
 constexpr float kSameSquareShare = 0.1f;
@@ -180,9 +183,10 @@ float halfCell(const Quad& square) {
 // bridge of pixels: the region is no quadrilateral, or only the one of the paper's edge around
 // it; so does the dark outline of a light finger laid over the square's edge, whose light middle
 // breaks the border ring open. Eroding the dark regions breaks bridges up to twice the erosion
-// wide: squares that then stand alone (or their hulls, where a finger broke the ring), their
-// margin light in dark but for the bridges, and were not found before, are guessed, grown back
-// by what the erosion took. inside is dark with the frame's outermost pixels cleared.
+// wide: squares that then stand alone (or their hulls, where a finger broke the ring), large
+// enough to keep their ring, their margin light in dark but for the bridges, and not found
+// before, are guessed, grown back by what the erosion took. inside is dark with the frame's
+// outermost pixels cleared.
 void addSquaresJoinedThinly(const cv::Mat& dark, cv::Mat inside, int minPoints,
                             std::vector<SquareGuesses>& regions) {
     const int width = 2 * kBridgeErosion + 1;
@@ -204,7 +208,8 @@ void addSquaresJoinedThinly(const cv::Mat& dark, cv::Mat inside, int minPoints,
             if (!quadFromVisibleEdges(hull, inside.size(), square)) continue;
         }
         square = grownBy(square, static_cast<float>(kBridgeErosion));
-        if (darkShareOnRing(square, kJoinedMarginCells, kJoinedMarginSamplesPerSide, dark) <
+        if (meanSideLength(square) >= kMinJoinedSide &&
+            darkShareOnRing(square, kJoinedMarginCells, kJoinedMarginSamplesPerSide, dark) <
                 kMaxJoinedMarginShare &&
             !foundAlready(square, regions, found))
             regions.push_back({square});
