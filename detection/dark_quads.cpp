@@ -34,15 +34,18 @@ constexpr float kBeyondFrameStep = 0.04f;
 // Squares joined to something dark are looked for in the dark regions eroded by this many
 // pixels.
 constexpr int kBridgeErosion = 2;
-// Such a square was joined by thin bridges across a paper margin that is light but for them:
-// less than this share of the points half a cell beyond its sides lie in the dark regions. A bit
-// of texture that the erosion broke off lies among more of it, and is left out before it is read.
-constexpr float kMaxJoinedMarginShare = 0.5f;
-constexpr float kJoinedMarginCells = 0.5f;
-constexpr int kJoinedMarginSamplesPerSide = 16;
 // The erosion takes kBridgeErosion pixels off both sides of the border ring, a cell wide: in a
 // square of fewer pixels a side than this (grown back) no ring was left, only code cells.
 constexpr float kMinJoinedSide = 2.0f * kBridgeErosion * kSquareCells;
+// A marker's paper margin is light in the dark regions but where something dark crosses it:
+// squares that are as likely texture are guessed only where less than this share of the points
+// half a cell beyond their sides (so many a side) are dark.
+constexpr float kMaxMarginDarkShare = 0.5f;
+constexpr float kMarginRingCells = 0.5f;
+constexpr int kRingSamplesPerSide = 16;
+// At the frame's edge they must also lie on their outline: at least this share of the points on
+// their sides dark.
+constexpr float kMinCutSideDarkShare = 0.6f;
 // Two outlines are of one square when their centres and sides differ by less than this share of
 // the side.
 constexpr float kSameSquareShare = 0.1f;
@@ -178,6 +181,20 @@ float halfCell(const Quad& square) {
     return kSameCornerCells * meanSideLength(square) / kSquareCells;
 }
 
+// Whether the points half a cell beyond the square's sides are mostly light in dark.
+bool lightMargin(const Quad& square, const cv::Mat& dark) {
+    return darkShareOnRing(square, kMarginRingCells, kRingSamplesPerSide, dark) <
+           kMaxMarginDarkShare;
+}
+
+// A region at the frame's edge is guessed with the squares going on beyond it, each read in turn,
+// and texture that runs into the edge gives many such regions: a square is guessed there only
+// where its sides lie on dark and its margin is light, as a marker's cut by the edge shows.
+bool cutSquareAtFrameEdge(const Quad& square, const cv::Mat& dark) {
+    return darkShareOnRing(square, 0.0f, kRingSamplesPerSide, dark) >= kMinCutSideDarkShare &&
+           lightMargin(square, dark);
+}
+
 // A marker's square whose paper margin is dim where it meets something dark (a stripe of the
 // background under light that falls off, the dark side of a shadow's edge) joins it through a
 // bridge of pixels: the region is no quadrilateral, or only the one of the paper's edge around
@@ -208,9 +225,7 @@ void addSquaresJoinedThinly(const cv::Mat& dark, cv::Mat inside, int minPoints,
             if (!quadFromVisibleEdges(hull, inside.size(), square)) continue;
         }
         square = grownBy(square, static_cast<float>(kBridgeErosion));
-        if (meanSideLength(square) >= kMinJoinedSide &&
-            darkShareOnRing(square, kJoinedMarginCells, kJoinedMarginSamplesPerSide, dark) <
-                kMaxJoinedMarginShare &&
+        if (meanSideLength(square) >= kMinJoinedSide && lightMargin(square, dark) &&
             !foundAlready(square, regions, found))
             regions.push_back({square});
     }
@@ -267,12 +282,15 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
         if (hull.empty() && compactOutline(contours[i], kMaxRaggedOutlinePerBoxSide))
             convexHullOf(contours[i], hull);
         const bool fromHull = !hull.empty() && quadFromVisibleEdges(hull, dark.size(), quad);
-        if (fromHull) addGuesses(quad, dark.size(), regions);
+        const auto worthGuessing = [&](const Quad& square) {
+            return !atFrameEdge || cutSquareAtFrameEdge(square, dark);
+        };
+        if (fromHull && worthGuessing(quad)) addGuesses(quad, dark.size(), regions);
         // Something dark laid over the square's edge (a finger) joins its region and widens
         // the hull beyond the square: the outline's own straight runs still show its sides.
         Quad own;
         if (quadFromVisibleEdges(contours[i], dark.size(), own) &&
-            (!fromHull || !cornersWithin(quad, own, kSameGuessPixels)))
+            (!fromHull || !cornersWithin(quad, own, kSameGuessPixels)) && worthGuessing(own))
             addGuesses(own, dark.size(), regions);
     }
     addSquaresJoinedThinly(dark, std::move(inside), minPoints, regions);
