@@ -7,6 +7,7 @@
 #include "marker_layout.h"
 #include "outer_outlines.h"
 #include "polygon_approximation.h"
+#include "square_ring.h"
 #include "visible_edges_quad.h"
 
 namespace {
@@ -33,6 +34,18 @@ constexpr float kBeyondFrameStep = 0.04f;
 // Squares joined to something dark are looked for in the dark regions eroded by this many
 // pixels.
 constexpr int kBridgeErosion = 2;
+// The erosion takes kBridgeErosion pixels off both sides of the border ring, a cell wide: in a
+// square of fewer pixels a side than this (grown back) no ring was left, only code cells.
+constexpr float kMinJoinedSide = 2.0f * kBridgeErosion * kSquareCells;
+// A marker's paper margin is light in the dark regions but where something dark crosses it:
+// squares that are as likely texture are guessed only where less than this share of the points
+// half a cell beyond their sides (so many a side) are dark.
+constexpr float kMaxMarginDarkShare = 0.5f;
+constexpr float kMarginRingCells = 0.5f;
+constexpr int kRingSamplesPerSide = 16;
+// At the frame's edge they must also lie on their outline: at least this share of the points on
+// their sides dark.
+constexpr float kMinCutSideDarkShare = 0.6f;
 // Two outlines are of one square when their centres and sides differ by less than this share of
 // the side.
 constexpr float kSameSquareShare = 0.1f;
@@ -101,7 +114,7 @@ bool outlineQuadrilateral(const std::vector<cv::Point>& outline, std::vector<cv:
                                     kThinAccuracy * areaPerLength);
     if (!approximatesQuadrilateral(outline, epsilon, polygon)) {
         convexHullOf(outline, hull);
-        cv::approxPolyDP(hull, polygon, kHullAccuracyFactor * epsilon, true);
+        approximatePolygon(hull, kHullAccuracyFactor * epsilon, polygon);
     }
     return polygon.size() == 4 && cv::isContourConvex(polygon) && plausibleSides(polygon);
 }
@@ -168,22 +181,39 @@ float halfCell(const Quad& square) {
     return kSameCornerCells * meanSideLength(square) / kSquareCells;
 }
 
+// Whether the points half a cell beyond the square's sides are mostly light in dark.
+bool lightMargin(const Quad& square, const cv::Mat& dark) {
+    return darkShareOnRing(square, kMarginRingCells, kRingSamplesPerSide, dark) <
+           kMaxMarginDarkShare;
+}
+
+// A region at the frame's edge is guessed with the squares going on beyond it, each read in turn,
+// and texture that runs into the edge gives many such regions: a square is guessed there only
+// where its sides lie on dark and its margin is light, as a marker's cut by the edge shows.
+bool cutSquareAtFrameEdge(const Quad& square, const cv::Mat& dark) {
+    return darkShareOnRing(square, 0.0f, kRingSamplesPerSide, dark) >= kMinCutSideDarkShare &&
+           lightMargin(square, dark);
+}
+
 // A marker's square whose paper margin is dim where it meets something dark (a stripe of the
 // background under light that falls off, the dark side of a shadow's edge) joins it through a
 // bridge of pixels: the region is no quadrilateral, or only the one of the paper's edge around
 // it; so does the dark outline of a light finger laid over the square's edge, whose light middle
 // breaks the border ring open. Eroding the dark regions breaks bridges up to twice the erosion
-// wide: squares that then stand alone (or their hulls, where a finger broke the ring), and were
-// not found before, are guessed, grown back by what the erosion took.
-void addSquaresJoinedThinly(cv::Mat dark, int minPoints, std::vector<SquareGuesses>& regions) {
+// wide: squares that then stand alone (or their hulls, where a finger broke the ring), large
+// enough to keep their ring, their margin light in dark but for the bridges, and not found
+// before, are guessed, grown back by what the erosion took. inside is dark with the frame's
+// outermost pixels cleared.
+void addSquaresJoinedThinly(const cv::Mat& dark, cv::Mat inside, int minPoints,
+                            std::vector<SquareGuesses>& regions) {
     const int width = 2 * kBridgeErosion + 1;
-    cv::erode(dark, dark, cv::getStructuringElement(cv::MORPH_RECT, {width, width}));
+    cv::erode(inside, inside, cv::getStructuringElement(cv::MORPH_RECT, {width, width}));
     std::vector<Contour> outlines;
-    findOuterOutlines(dark, minPoints, outlines);
+    findOuterOutlines(inside, minPoints, outlines);
     std::vector<cv::Point> polygon, hull;
     const size_t found = regions.size();
     for (const Contour& outline : outlines) {
-        if (reachesFrameEdge(outline, dark.size())) continue;
+        if (reachesFrameEdge(outline, inside.size())) continue;
         Quad square;
         hull.clear();
         if (compactOutline(outline, kMaxOutlinePerBoxSide) &&
@@ -192,10 +222,12 @@ void addSquaresJoinedThinly(cv::Mat dark, int minPoints, std::vector<SquareGuess
         } else {
             if (!compactOutline(outline, kMaxRaggedOutlinePerBoxSide)) continue;
             if (hull.empty()) convexHullOf(outline, hull);
-            if (!quadFromVisibleEdges(hull, dark.size(), square)) continue;
+            if (!quadFromVisibleEdges(hull, inside.size(), square)) continue;
         }
         square = grownBy(square, static_cast<float>(kBridgeErosion));
-        if (!foundAlready(square, regions, found)) regions.push_back({square});
+        if (meanSideLength(square) >= kMinJoinedSide && lightMargin(square, dark) &&
+            !foundAlready(square, regions, found))
+            regions.push_back({square});
     }
 }
 
@@ -250,15 +282,18 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
         if (hull.empty() && compactOutline(contours[i], kMaxRaggedOutlinePerBoxSide))
             convexHullOf(contours[i], hull);
         const bool fromHull = !hull.empty() && quadFromVisibleEdges(hull, dark.size(), quad);
-        if (fromHull) addGuesses(quad, dark.size(), regions);
+        const auto worthGuessing = [&](const Quad& square) {
+            return !atFrameEdge || cutSquareAtFrameEdge(square, dark);
+        };
+        if (fromHull && worthGuessing(quad)) addGuesses(quad, dark.size(), regions);
         // Something dark laid over the square's edge (a finger) joins its region and widens
         // the hull beyond the square: the outline's own straight runs still show its sides.
         Quad own;
         if (quadFromVisibleEdges(contours[i], dark.size(), own) &&
-            (!fromHull || !cornersWithin(quad, own, kSameGuessPixels)))
+            (!fromHull || !cornersWithin(quad, own, kSameGuessPixels)) && worthGuessing(own))
             addGuesses(own, dark.size(), regions);
     }
-    addSquaresJoinedThinly(std::move(inside), minPoints, regions);
+    addSquaresJoinedThinly(dark, std::move(inside), minPoints, regions);
 }
 
 void findSeparateDarkQuads(const cv::Mat& dark, int minPoints, std::vector<Quad>& squares) {

@@ -14,6 +14,7 @@
 #include "frame_mapping.h"
 #include "local_range_threshold.h"
 #include "log_grey_quads.h"
+#include "square_ring.h"
 
 namespace {
 
@@ -153,26 +154,9 @@ std::optional<Attempt> readRegion(const cv::Mat& gray, cv::Size frameSize,
 
 // The share of points on the square's sides that dark (the first look's threshold, of the
 // frame's size) holds dark, of those that lie in the frame: about half where the border's edge
-// meets a margin taken for light, all where the margin was taken for dark too. The unit square
-// grown by half a cell is mapped onto the corners, so the points lie on the sides; points truly
-// half a cell out lost most of what the second look reads.
+// meets a margin taken for light, all where the margin was taken for dark too.
 float darkMarginShare(const Quad& square, const cv::Mat& dark) {
-    const float out = 0.5f / kSquareCells;
-    const cv::Point2f unit[4] = {
-        {-out, -out}, {1 + out, -out}, {1 + out, 1 + out}, {-out, 1 + out}};
-    const cv::Matx33f toSquare = cv::getPerspectiveTransform(unit, square.data());
-    int inFrame = 0, inDark = 0;
-    for (int k = 0; k < 4; ++k)
-        for (int i = 0; i < kMarginSamplesPerSide; ++i) {
-            const float t = (i + 0.5f) / kMarginSamplesPerSide;
-            const cv::Point2f u = unit[k] + t * (unit[(k + 1) % 4] - unit[k]);
-            const cv::Vec3f p = toSquare * cv::Vec3f(u.x, u.y, 1.0f);
-            const int x = cvRound(p[0] / p[2]), y = cvRound(p[1] / p[2]);
-            if (x < 0 || y < 0 || x >= dark.cols || y >= dark.rows) continue;
-            ++inFrame;
-            inDark += dark.at<uchar>(y, x) != 0;
-        }
-    return inFrame == 0 ? 0.0f : static_cast<float>(inDark) / inFrame;
+    return darkShareOnRing(square, 0.0f, kMarginSamplesPerSide, dark);
 }
 
 // Whether a square of the second look is one to read: large enough, its sides dark in the first

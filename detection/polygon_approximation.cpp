@@ -2,8 +2,10 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 // The steps of OpenCV 4's Ramer-Douglas-Peucker approximation of a closed curve, in its order.
 // Its distances are products of integer coordinates in doubles, exact, and so are the 32-bit
@@ -19,15 +21,19 @@ struct Slice {
 // Vertices of the simplified polygon, and the slices still to simplify: each of them gives at
 // least one vertex more. The clean-up at the end removes at most one vertex in two, so ten or
 // more mean at least five vertices in the end.
-constexpr int kTooManyVertices = 10;
+constexpr size_t kTooManyVertices = 10;
 
 struct Simplification {
-    cv::Point vertices[kTooManyVertices];
-    int vertexCount = 0;
-    Slice pending[kTooManyVertices];
-    int pendingCount = 0;
+    std::vector<cv::Point> vertices;
+    std::vector<Slice> pending;
+    size_t limit;  // of vertices and pending slices together, past which it gives up
 
-    bool full() const { return vertexCount + pendingCount >= kTooManyVertices; }
+    explicit Simplification(size_t limit) : limit(limit) {
+        const size_t expected = std::min(limit, kTooManyVertices);
+        vertices.reserve(expected);
+        pending.reserve(expected);
+    }
+    bool full() const { return vertices.size() + pending.size() >= limit; }
 };
 
 int next(int index, int count) { return index + 1 < count ? index + 1 : 0; }
@@ -109,20 +115,21 @@ void splitAtFarthestPoints(const Contour& contour, double eps2, Simplification& 
         if (farthest.index >= 0) end = farthest.index;
     }
     if (static_cast<double>(maxDistance) <= eps2) {
-        simplification.vertices[simplification.vertexCount++] = contour[start];
+        simplification.vertices.push_back(contour[start]);
         return;
     }
-    simplification.pending[simplification.pendingCount++] = {end, start};
-    simplification.pending[simplification.pendingCount++] = {start, end};
+    simplification.pending.push_back({end, start});
+    simplification.pending.push_back({start, end});
 }
 
 // Splits each slice at its point farthest from its chord until every chord is close enough;
-// false once there are too many vertices.
+// false once there are more vertices and slices than its limit.
 bool splitSlices(const Contour& contour, double eps2, Simplification& simplification) {
     const int count = static_cast<int>(contour.size());
-    while (simplification.pendingCount > 0) {
+    while (!simplification.pending.empty()) {
         if (simplification.full()) return false;
-        const Slice slice = simplification.pending[--simplification.pendingCount];
+        const Slice slice = simplification.pending.back();
+        simplification.pending.pop_back();
         const cv::Point start = contour[slice.start];
         const cv::Point end = contour[slice.end];
         bool closeEnough = true;
@@ -145,10 +152,10 @@ bool splitSlices(const Contour& contour, double eps2, Simplification& simplifica
             closeEnough = maxDist * maxDist <= eps2 * (ddx * ddx + ddy * ddy);
         }
         if (closeEnough) {
-            simplification.vertices[simplification.vertexCount++] = start;
+            simplification.vertices.push_back(start);
         } else {
-            simplification.pending[simplification.pendingCount++] = {farthest.index, slice.end};
-            simplification.pending[simplification.pendingCount++] = {slice.start, farthest.index};
+            simplification.pending.push_back({farthest.index, slice.end});
+            simplification.pending.push_back({slice.start, farthest.index});
         }
     }
     return true;
@@ -187,18 +194,32 @@ int removeStraightVertices(cv::Point* vertices, int count, double eps2) {
     return remaining;
 }
 
+// The simplified polygon in vertices, or false once it has more vertices and slices than limit.
+bool simplify(const Contour& contour, double epsilon, size_t limit,
+              std::vector<cv::Point>& vertices) {
+    vertices.clear();
+    if (contour.empty()) return true;
+    const double eps2 = epsilon * epsilon;
+    Simplification simplification(limit);
+    splitAtFarthestPoints(contour, eps2, simplification);
+    if (!splitSlices(contour, eps2, simplification)) return false;
+    vertices = std::move(simplification.vertices);
+    vertices.resize(
+        removeStraightVertices(vertices.data(), static_cast<int>(vertices.size()), eps2));
+    return true;
+}
+
 }  // namespace
 
 bool approximatesQuadrilateral(const Contour& contour, double epsilon,
                                std::vector<cv::Point>& corners) {
-    if (contour.empty()) return false;
-    const double eps2 = epsilon * epsilon;
-    Simplification simplification;
-    splitAtFarthestPoints(contour, eps2, simplification);
-    if (!splitSlices(contour, eps2, simplification)) return false;
-    const int count =
-        removeStraightVertices(simplification.vertices, simplification.vertexCount, eps2);
-    if (count != 4) return false;
-    corners.assign(simplification.vertices, simplification.vertices + count);
+    std::vector<cv::Point> vertices;
+    if (!simplify(contour, epsilon, kTooManyVertices, vertices) || vertices.size() != 4)
+        return false;
+    corners = std::move(vertices);
     return true;
+}
+
+void approximatePolygon(const Contour& contour, double epsilon, std::vector<cv::Point>& polygon) {
+    simplify(contour, epsilon, std::numeric_limits<size_t>::max(), polygon);
 }

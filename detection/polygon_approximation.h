@@ -9,3 +9,7 @@
 // as the polygon must end up with more than four vertices.
 bool approximatesQuadrilateral(const Contour& contour, double epsilon,
                                std::vector<cv::Point>& corners);
+
+// cv::approxPolyDP(contour, polygon, epsilon, true), the same arithmetic, for points of a frame
+// at most 32767 pixels across: without its per-call overhead on the short outlines of a frame.
+void approximatePolygon(const Contour& contour, double epsilon, std::vector<cv::Point>& polygon);

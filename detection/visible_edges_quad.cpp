@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <opencv2/imgproc.hpp>
+
+#include "polygon_approximation.h"
 
 namespace {
 
@@ -54,7 +57,7 @@ double distanceToLine(const Run& line, cv::Point2d p) {
 std::vector<Run> straightRuns(const std::vector<cv::Point>& outline, cv::Size frame) {
     const double perimeter = cv::arcLength(outline, true);
     std::vector<cv::Point> polygon;
-    cv::approxPolyDP(outline, polygon, std::max(1.0, kRunAccuracy * perimeter), true);
+    approximatePolygon(outline, std::max(1.0, kRunAccuracy * perimeter), polygon);
     std::vector<Run> runs;
     for (size_t i = 0; i < polygon.size(); ++i) {
         const cv::Point a = polygon[i], b = polygon[(i + 1) % polygon.size()];
@@ -84,6 +87,27 @@ std::vector<Run> straightRuns(const std::vector<cv::Point>& outline, cv::Size fr
               [](const Run& a, const Run& b) { return a.length > b.length; });
     if (runs.size() > kMaxRuns) runs.resize(kMaxRuns);
     return runs;
+}
+
+// The area a polygon of pixels encloses and its centroid, as cv::moments gives them (m00, and
+// m10 / m00, m01 / m00): its sums are of integers, exact in any order, and only they are needed.
+bool areaAndCentroid(const std::vector<cv::Point>& polygon, double& area, cv::Point2d& centroid) {
+    int64_t a00 = 0, a10 = 0, a01 = 0;
+    cv::Point previous = polygon.back();
+    for (const cv::Point& p : polygon) {
+        const int64_t cross = int64_t{previous.x} * p.y - int64_t{p.x} * previous.y;
+        a00 += cross;
+        a10 += cross * (previous.x + p.x);
+        a01 += cross * (previous.y + p.y);
+        previous = p;
+    }
+    if (a00 == 0) return false;
+    const double half = a00 > 0 ? 0.5 : -0.5;
+    const double sixth =
+        a00 > 0 ? 0.16666666666666666666666666666667 : -0.16666666666666666666666666666667;
+    area = static_cast<double>(a00) * half;
+    centroid = {static_cast<double>(a10) * sixth / area, static_cast<double>(a01) * sixth / area};
+    return true;
 }
 
 bool crossing(const Run& a, const Run& b, cv::Point2f& p) {
@@ -129,10 +153,9 @@ double squareFit(const Run* sides[4], double regionArea, Quad& quad) {
 bool quadFromVisibleEdges(const std::vector<cv::Point>& outline, cv::Size frameSize, Quad& quad) {
     std::vector<Run> runs = straightRuns(outline, frameSize);
     if (runs.size() < 4) return false;
-    const cv::Moments moments = cv::moments(outline);
-    if (moments.m00 == 0) return false;
-    const cv::Point2d centre(moments.m10 / moments.m00, moments.m01 / moments.m00);
-    const double area = std::abs(moments.m00);
+    double area;
+    cv::Point2d centre;
+    if (!areaAndCentroid(outline, area, centre)) return false;
     // In clockwise order around the region (the angle grows clockwise on screen), so that any
     // four of them, taken in order, go round it.
     std::vector<std::pair<double, const Run*>> byAngle;

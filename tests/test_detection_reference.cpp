@@ -238,8 +238,9 @@ TEST(WarpToCanonical, EqualsWarpPerspectiveByteForByte) {
     }
 }
 
-// approximatesQuadrilateral stands for approxPolyDP on the outlines the contour search finds in
-// frames of random squares, and on drawn outlines, at accuracies around the detection's.
+// approximatesQuadrilateral and approximatePolygon stand for approxPolyDP on the outlines the
+// contour search finds in frames of random squares, their convex hulls, and on drawn outlines, at
+// accuracies around the detection's.
 TEST(ApproximatesQuadrilateral, AgreesWithApproxPolyDP) {
     cv::RNG rng(11);
     std::vector<Contour> contours;
@@ -249,6 +250,7 @@ TEST(ApproximatesQuadrilateral, AgreesWithApproxPolyDP) {
         std::vector<Contour> found;
         cv::findContours(bw, found, cv::RETR_LIST, cv::CHAIN_APPROX_NONE);
         contours.insert(contours.end(), found.begin(), found.end());
+        for (const Contour& contour : found) cv::convexHull(contour, contours.emplace_back());
     }
     for (int s = 0; s < 200; ++s) {
         cv::Mat bw = cv::Mat::zeros(300, 300, CV_8UC1);
@@ -264,8 +266,10 @@ TEST(ApproximatesQuadrilateral, AgreesWithApproxPolyDP) {
     for (const Contour& contour : contours) {
         for (double fraction : {0.0, 0.01, 0.02, 0.05, 0.1, 0.2}) {
             const double epsilon = static_cast<double>(contour.size()) * fraction;
-            std::vector<cv::Point> expected, corners;
+            std::vector<cv::Point> expected, corners, polygon;
             cv::approxPolyDP(contour, expected, epsilon, true);
+            approximatePolygon(contour, epsilon, polygon);
+            ASSERT_EQ(polygon, expected) << contour.size() << " points at accuracy " << epsilon;
             const bool quadrilateral = approximatesQuadrilateral(contour, epsilon, corners);
             ASSERT_EQ(quadrilateral, expected.size() == 4)
                 << contour.size() << " points at accuracy " << epsilon;
