@@ -92,30 +92,60 @@ bool isLit(const GlowCell& c) {
            (c.print == Print::Ink && c.value > 0.5 * (c.ink + c.paper));
 }
 
-// A cell as the coarse search weighs it: the tone the print gives it (ink or paper; either for
-// a code cell, tone and other), and saturation folded in so that its cost takes no branch on
-// it: a saturated cell's value is the saturation, and its residual is floored at 0.
+// A cell as the coarse search weighs it, so that its cost takes no branch: the two tones the
+// print lets it take (ink and paper for a code cell, its print's twice for the others), and
+// saturation folded in (a saturated cell's value is the saturation, its residual floored at 0).
 struct SearchCell {
     int col, row;
-    bool either;
     double value, floor, tone, other, unlit;
 };
 
 // The cell's residual under the glow g as residual() gives it for a tone, squared and cut at
-// the search's cut; for a code cell, the smaller of its two tones' (as bestResidual() takes).
+// the search's cut; for a cell, the smaller of its two tones' (as bestResidual() takes).
 inline double searchCost(double value, double floor, double tone, double g) {
     const double r = std::max(floor, value - std::min(kWhite, tone + g));
     return std::min(r * r, kSearchCut * kSearchCut);
 }
 inline double searchCost(const SearchCell& c, double g) {
-    const double asTone = searchCost(c.value, c.floor, c.tone, g);
-    return c.either ? std::min(asTone, searchCost(c.value, c.floor, c.other, g)) : asTone;
+    return std::min(searchCost(c.value, c.floor, c.tone, g),
+                    searchCost(c.value, c.floor, c.other, g));
 }
 
 // Indices of the search's sigmas and peaks, from first to last.
 struct Grid {
     size_t firstSigma = 0, lastSigma = std::size(kSigmas) - 1;
     size_t firstPeak = 0, lastPeak = std::size(kPeaks) - 1;
+    bool operator==(const Grid& o) const {
+        return firstSigma == o.firstSigma && lastSigma == o.lastSigma && firstPeak == o.firstPeak &&
+               lastPeak == o.lastPeak;
+    }
+};
+
+// The median of the residuals' sizes, step after step of a refinement. A step moves few of them
+// far, so the sizes kept in order from the step before take little re-sorting by insertion.
+class MedianDeviation {
+  public:
+    explicit MedianDeviation(size_t count) : sorted_(count) {
+        for (size_t i = 0; i < count; ++i) sorted_[i].second = i;
+    }
+    double operator()(const std::vector<double>& residuals) {
+        for (auto& [deviation, i] : sorted_) deviation = std::abs(residuals[i]);
+        if (first_) {
+            first_ = false;
+            std::sort(sorted_.begin(), sorted_.end());
+        }
+        for (size_t k = 1; k < sorted_.size(); ++k) {
+            const auto moved = sorted_[k];
+            size_t j = k;
+            for (; j > 0 && sorted_[j - 1].first > moved.first; --j) sorted_[j] = sorted_[j - 1];
+            sorted_[j] = moved;
+        }
+        return sorted_[sorted_.size() / 2].first;
+    }
+
+  private:
+    std::vector<std::pair<double, size_t>> sorted_;
+    bool first_ = true;
 };
 
 }  // namespace
@@ -155,25 +185,24 @@ struct GlowFit {
     struct SearchCells {
         std::array<SearchCell, kSampledCells * kSampledCells> cell;
         size_t size = 0;
-        // The cells come in rows, and in columns along a row: a row's run of cells.
-        std::array<size_t, kSampledCells + 1> rowBegin{};
+        // Where each cell is among them, -1 for none: the cells come in rows, and in columns
+        // along a row, so that this order is theirs too.
+        std::array<std::array<int, kSampledCells>, kSampledCells> index;
         double unlit = 0;
         explicit SearchCells(const std::vector<GlowCell>& cells) {
+            for (auto& row : index) row.fill(-1);
             for (const GlowCell& c : cells) {
                 const bool saturated = c.value >= kSaturated;
+                index[c.row][c.col] = static_cast<int>(size);
                 SearchCell& s = cell[size++];
                 s.col = c.col, s.row = c.row;
-                s.either = c.print == Print::Either;
                 s.value = saturated ? kSaturated : c.value;
                 s.floor = saturated ? 0.0 : -INFINITY;
                 s.tone = c.print == Print::Paper ? c.paper : c.ink;
-                s.other = c.paper;
+                s.other = c.print == Print::Either ? c.paper : s.tone;
                 s.unlit = searchCost(s, 0.0);
                 unlit += s.unlit;
-                rowBegin[c.row + 1] = size;
             }
-            for (int row = 1; row <= kSampledCells; ++row)
-                rowBegin[row] = std::max(rowBegin[row], rowBegin[row - 1]);
         }
     };
 
@@ -224,51 +253,50 @@ struct GlowFit {
                 down[k] =
                     profile[std::clamp(2 * k - halfRow, -kHalfCells, kHalfCells) + kHalfCells];
             }
-            // The profile is at most 1, so no cell of a row it leaves unreached is reached.
+            // The profile is at most 1, so no cell of a row or column that it leaves unreached
+            // is reached.
+            const auto reaches = [](double shape) {
+                return shape * kPeaks[std::size(kPeaks) - 1] >= kReached;
+            };
+            const int firstCol =
+                static_cast<int>(std::find_if(across, across + kSampledCells, reaches) - across);
+            int lastCol = kSampledCells - 1;
+            while (lastCol >= firstCol && !reaches(across[lastCol])) --lastCol;
             size_t count = 0;
             for (int row = 0; row < kSampledCells; ++row) {
-                if (down[row] * kPeaks[std::size(kPeaks) - 1] < kReached) continue;
-                for (size_t i = cells.rowBegin[row]; i < cells.rowBegin[row + 1]; ++i) {
-                    const double shape = across[cells.cell[i].col] * down[row];
-                    if (shape * kPeaks[std::size(kPeaks) - 1] >= kReached)
-                        reached[count++] = {i, shape};
+                if (!reaches(down[row])) continue;
+                for (int col = firstCol; col <= lastCol; ++col) {
+                    const int i = cells.index[row][col];
+                    const double shape = across[col] * down[row];
+                    if (i >= 0 && reaches(shape)) reached[count++] = {i, shape};
                 }
             }
             saving[count] = 0;
             for (size_t k = count; k-- > 0;)
                 saving[k] = saving[k + 1] + cells.cell[reached[k].first].unlit;
-            // Each peak's cost after the cells before the k-th, and the highest it could still
-            // fall to from there.
+            // Each peak's cost after the cells before the k-th.
             constexpr size_t kPeakCount = std::size(kPeaks);
-            double cost[kPeakCount], floor[kPeakCount];
+            double cost[kPeakCount];
             std::fill(cost, cost + kPeakCount, cells.unlit);
-            std::fill(floor, floor + kPeakCount, -INFINITY);
             const double before = best.first;
-            bool givenUp = false;
-            for (size_t k = 0; k < count && !givenUp; ++k) {
-                if (k % kGiveUpCheck == 0)
-                    givenUp = std::all_of(floor + grid.firstPeak, floor + grid.lastPeak + 1,
-                                          [&](double f) { return f >= before; });
+            const auto givenUp = [&](size_t k) {
+                return std::all_of(cost + grid.firstPeak, cost + grid.lastPeak + 1,
+                                   [&](double c) { return c - saving[k] >= before; });
+            };
+            size_t k = 0;
+            for (; k < count && (k % kGiveUpCheck != 0 || !givenUp(k)); ++k) {
                 const auto [i, shape] = reached[k];
                 const SearchCell& c = cells.cell[i];
-                double term[kPeakCount];
                 for (size_t p = 0; p < kPeakCount; ++p) {
                     const double g = kPeaks[p] * shape;
-                    term[p] = searchCost(c.value, c.floor, c.tone, g);
-                }
-                if (c.either)
-                    for (size_t p = 0; p < kPeakCount; ++p) {
-                        const double g = kPeaks[p] * shape;
-                        term[p] = std::min(term[p], searchCost(c.value, c.floor, c.other, g));
-                    }
-                for (size_t p = 0; p < kPeakCount; ++p) {
-                    floor[p] = std::max(floor[p], cost[p] - saving[k]);
-                    cost[p] += term[p] - c.unlit;
+                    const double term = std::min(searchCost(c.value, c.floor, c.tone, g),
+                                                 searchCost(c.value, c.floor, c.other, g));
+                    cost[p] += term - c.unlit;
                 }
             }
-            if (givenUp) continue;
+            if (k < count) continue;
             for (size_t p = grid.firstPeak; p <= grid.lastPeak; ++p) {
-                if (floor[p] < best.first && cost[p] < best.first) {
+                if (cost[p] < best.first) {
                     best.first = cost[p];
                     best.second.col_ = col, best.second.row_ = row;
                     best.second.sigma_ = sigma, best.second.peak_ = kPeaks[p];
@@ -283,8 +311,8 @@ struct GlowFit {
     // accepted one brings its glow's residuals.
     static void refine(std::vector<GlowCell>& cells, MarkerGlow& g) {
         double damping = kFirstDamping;
-        std::vector<double> residuals(cells.size()), nextResiduals(cells.size()),
-            deviations(cells.size());
+        std::vector<double> residuals(cells.size()), nextResiduals(cells.size());
+        MedianDeviation medianDeviation(cells.size());
         Profile glow(g);
         for (size_t i = 0; i < cells.size(); ++i)
             residuals[i] = bestResidual(cells[i], glow.at(cells[i]));
@@ -293,8 +321,7 @@ struct GlowFit {
         bool moved = true;
         for (int iteration = 0; iteration < kIterations; ++iteration) {
             if (moved) {
-                for (size_t i = 0; i < cells.size(); ++i) deviations[i] = std::abs(residuals[i]);
-                g.spread_ = std::max(kMinSpread, 1.4826 * median(deviations));
+                g.spread_ = std::max(kMinSpread, 1.4826 * medianDeviation(residuals));
                 const double cut = kTukeyCut * g.spread_;
                 std::fill(&normal[0][0], &normal[0][0] + 16, 0.0);
                 std::fill(right, right + 4, 0.0);
@@ -356,6 +383,17 @@ struct GlowFit {
         const SearchCells searched(cells);
         std::vector<std::pair<double, MarkerGlow>> coarse, starts;
         for (const cv::Point& p : around) coarse.push_back(bestAt(searched, p.x, p.y));
+        // Centres around neighbouring starts coincide: each is costed once.
+        std::vector<std::pair<Grid, std::pair<double, MarkerGlow>>> costed;
+        const auto bestAround = [&](double col, double row, const Grid& grid) {
+            const auto known = std::find_if(costed.begin(), costed.end(), [&](const auto& k) {
+                const MarkerGlow& g = k.second.second;
+                return g.col_ == col && g.row_ == row && k.first == grid;
+            });
+            if (known != costed.end()) return known->second;
+            costed.push_back({grid, bestAt(searched, col, row, grid)});
+            return costed.back().second;
+        };
         const auto cheaper = [](const auto& a, const auto& b) { return a.first < b.first; };
         std::sort(coarse.begin(), coarse.end(), cheaper);
         coarse.resize(std::min<size_t>(coarse.size(), count));
@@ -370,7 +408,7 @@ struct GlowFit {
                                          {0.0, 0.5},
                                          {0.5, 0.5}})
                 starts.push_back(
-                    bestAt(searched, g.col_ + dc, g.row_ + dr, narrow ? gridAround(g) : Grid{}));
+                    bestAround(g.col_ + dc, g.row_ + dr, narrow ? gridAround(g) : Grid{}));
         }
         std::sort(starts.begin(), starts.end(), cheaper);
         std::vector<MarkerGlow> chosen;
