@@ -246,12 +246,14 @@ bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
     // A glow could explain a light finger's cells as lit ink: what a finger covers stays so.
     if (plain && reading.covered) return true;
     std::optional<MarkerGlow> glow = glowOver(cells, *light, tones);
+    if (!glow) return plain;
+    const Tones unlit = withoutGlow(cells, *light, *glow);
     CodeReading lit;
-    if (!glow || !verifyTones(cells, *light, withoutGlow(cells, *light, *glow), lit) ||
+    if (!verifyTones(cells, *light, unlit, lit) ||
         (plain && reading.unclearCells <= lit.unclearCells))
         return plain;
     // Cells that another glow would make ink only add unknown cells.
-    glow->findAmbiguousCells(cells, *light);
+    glow->findAmbiguousCells(cells, *light, unlit);
     if (!verifyTones(cells, *light, withoutGlow(cells, *light, *glow), lit)) return plain;
     if (plain && (reading.unclearCells <= lit.unclearCells || disagree(reading.cells, lit.cells)))
         return true;

@@ -27,6 +27,9 @@ constexpr double kSmallestSigma = 0.3;
 constexpr double kSigmas[] = {kSmallestSigma, 0.45, 0.65, 0.9, 1.25, 1.7};
 constexpr double kPeaks[] = {150, 250, 400, 650, 1000};
 constexpr double kSearchCut = 30.0;
+// Every this many cells the search sees whether every peak of a sigma is given up: often
+// enough to stop soon after, seldom enough to cost little.
+constexpr size_t kGiveUpCheck = 8;
 // A glow reaches a cell when it adds at least this much there (grey levels).
 constexpr double kReached = 0.5;
 // The best this many centres of the search, a cell apart, are refined.
@@ -89,10 +92,60 @@ bool isLit(const GlowCell& c) {
            (c.print == Print::Ink && c.value > 0.5 * (c.ink + c.paper));
 }
 
+// A cell as the coarse search weighs it, so that its cost takes no branch: the two tones the
+// print lets it take (ink and paper for a code cell, its print's twice for the others), and
+// saturation folded in (a saturated cell's value is the saturation, its residual floored at 0).
+struct SearchCell {
+    int col, row;
+    double value, floor, tone, other, unlit;
+};
+
+// The cell's residual under the glow g as residual() gives it for a tone, squared and cut at
+// the search's cut; for a cell, the smaller of its two tones' (as bestResidual() takes).
+inline double searchCost(double value, double floor, double tone, double g) {
+    const double r = std::max(floor, value - std::min(kWhite, tone + g));
+    return std::min(r * r, kSearchCut * kSearchCut);
+}
+inline double searchCost(const SearchCell& c, double g) {
+    return std::min(searchCost(c.value, c.floor, c.tone, g),
+                    searchCost(c.value, c.floor, c.other, g));
+}
+
 // Indices of the search's sigmas and peaks, from first to last.
 struct Grid {
     size_t firstSigma = 0, lastSigma = std::size(kSigmas) - 1;
     size_t firstPeak = 0, lastPeak = std::size(kPeaks) - 1;
+    bool operator==(const Grid& o) const {
+        return firstSigma == o.firstSigma && lastSigma == o.lastSigma && firstPeak == o.firstPeak &&
+               lastPeak == o.lastPeak;
+    }
+};
+
+// The median of the residuals' sizes, step after step of a refinement. A step moves few of them
+// far, so the sizes kept in order from the step before take little re-sorting by insertion.
+class MedianDeviation {
+  public:
+    explicit MedianDeviation(size_t count) : sorted_(count) {
+        for (size_t i = 0; i < count; ++i) sorted_[i].second = i;
+    }
+    double operator()(const std::vector<double>& residuals) {
+        for (auto& [deviation, i] : sorted_) deviation = std::abs(residuals[i]);
+        if (first_) {
+            first_ = false;
+            std::sort(sorted_.begin(), sorted_.end());
+        }
+        for (size_t k = 1; k < sorted_.size(); ++k) {
+            const auto moved = sorted_[k];
+            size_t j = k;
+            for (; j > 0 && sorted_[j - 1].first > moved.first; --j) sorted_[j] = sorted_[j - 1];
+            sorted_[j] = moved;
+        }
+        return sorted_[sorted_.size() / 2].first;
+    }
+
+  private:
+    std::vector<std::pair<double, size_t>> sorted_;
+    bool first_ = true;
 };
 
 }  // namespace
@@ -127,16 +180,28 @@ struct GlowFit {
         return cost;
     }
 
-    // Each cell's cost in the search without a glow, and their sum: a glow changes only the
-    // cells it reaches.
-    struct Unlit {
-        std::vector<double> cost;
-        double total = 0;
-        explicit Unlit(std::vector<GlowCell>& cells) {
-            for (GlowCell& c : cells) {
-                const double r = bestResidual(c, 0.0);
-                cost.push_back(std::min(r * r, kSearchCut * kSearchCut));
-                total += cost.back();
+    // The cells as the search weighs them, each with its cost without a glow, and their sum: a
+    // glow changes only the cells it reaches.
+    struct SearchCells {
+        std::array<SearchCell, kSampledCells * kSampledCells> cell;
+        size_t size = 0;
+        // Where each cell is among them, -1 for none: the cells come in rows, and in columns
+        // along a row, so that this order is theirs too.
+        std::array<std::array<int, kSampledCells>, kSampledCells> index;
+        double unlit = 0;
+        explicit SearchCells(const std::vector<GlowCell>& cells) {
+            for (auto& row : index) row.fill(-1);
+            for (const GlowCell& c : cells) {
+                const bool saturated = c.value >= kSaturated;
+                index[c.row][c.col] = static_cast<int>(size);
+                SearchCell& s = cell[size++];
+                s.col = c.col, s.row = c.row;
+                s.value = saturated ? kSaturated : c.value;
+                s.floor = saturated ? 0.0 : -INFINITY;
+                s.tone = c.print == Print::Paper ? c.paper : c.ink;
+                s.other = c.print == Print::Either ? c.paper : s.tone;
+                s.unlit = searchCost(s, 0.0);
+                unlit += s.unlit;
             }
         }
     };
@@ -167,9 +232,12 @@ struct GlowFit {
                 std::min(p + 1, std::size(kPeaks) - 1)};
     }
 
-    // The best sigma and peak of the grid for a glow centred at (col, row), with its cost.
-    static std::pair<double, MarkerGlow> bestAt(std::vector<GlowCell>& cells, const Unlit& unlit,
-                                                double col, double row, const Grid& grid = {}) {
+    // The best sigma and peak of the grid for a glow centred at (col, row), with its cost. The
+    // peaks of a sigma are costed together, cell by cell. The cells from the k-th on can lower a
+    // cost by at most their unlit cost: a peak is given up once that cannot bring its cost below
+    // the best, and the sigma once every peak is.
+    static std::pair<double, MarkerGlow> bestAt(const SearchCells& cells, double col, double row,
+                                                const Grid& grid = {}) {
         std::pair<double, MarkerGlow> best{INFINITY, {}};
         std::pair<size_t, double> reached[kSampledCells * kSampledCells];
         double saving[kSampledCells * kSampledCells + 1];
@@ -178,33 +246,60 @@ struct GlowFit {
         for (size_t s = grid.firstSigma; s <= grid.lastSigma; ++s) {
             const double sigma = kSigmas[s];
             const auto& profile = searchProfiles()[s];
-            const auto along = [&](int k, int half) {
-                return profile[std::clamp(2 * k - half, -kHalfCells, kHalfCells) + kHalfCells];
-            };
-            size_t count = 0;
-            for (size_t i = 0; i < cells.size(); ++i) {
-                const double shape = along(cells[i].col, halfCol) * along(cells[i].row, halfRow);
-                if (shape * kPeaks[std::size(kPeaks) - 1] >= kReached)
-                    reached[count++] = {i, shape};
+            double across[kSampledCells], down[kSampledCells];
+            for (int k = 0; k < kSampledCells; ++k) {
+                across[k] =
+                    profile[std::clamp(2 * k - halfCol, -kHalfCells, kHalfCells) + kHalfCells];
+                down[k] =
+                    profile[std::clamp(2 * k - halfRow, -kHalfCells, kHalfCells) + kHalfCells];
             }
-            // The cells from the k-th on can lower the cost by at most their unlit cost: once
-            // that cannot bring it below the best, the peak is given up.
+            // The profile is at most 1, so no cell of a row or column that it leaves unreached
+            // is reached.
+            const auto reaches = [](double shape) {
+                return shape * kPeaks[std::size(kPeaks) - 1] >= kReached;
+            };
+            const int firstCol =
+                static_cast<int>(std::find_if(across, across + kSampledCells, reaches) - across);
+            int lastCol = kSampledCells - 1;
+            while (lastCol >= firstCol && !reaches(across[lastCol])) --lastCol;
+            size_t count = 0;
+            for (int row = 0; row < kSampledCells; ++row) {
+                if (!reaches(down[row])) continue;
+                for (int col = firstCol; col <= lastCol; ++col) {
+                    const int i = cells.index[row][col];
+                    const double shape = across[col] * down[row];
+                    if (i >= 0 && reaches(shape)) reached[count++] = {i, shape};
+                }
+            }
             saving[count] = 0;
             for (size_t k = count; k-- > 0;)
-                saving[k] = saving[k + 1] + unlit.cost[reached[k].first];
-            for (size_t p = grid.firstPeak; p <= grid.lastPeak; ++p) {
-                const double peak = kPeaks[p];
-                double cost = unlit.total;
-                size_t k = 0;
-                for (; k < count && cost - saving[k] < best.first; ++k) {
-                    const auto [i, shape] = reached[k];
-                    const double r = bestResidual(cells[i], peak * shape);
-                    cost += std::min(r * r, kSearchCut * kSearchCut) - unlit.cost[i];
+                saving[k] = saving[k + 1] + cells.cell[reached[k].first].unlit;
+            // Each peak's cost after the cells before the k-th.
+            constexpr size_t kPeakCount = std::size(kPeaks);
+            double cost[kPeakCount];
+            std::fill(cost, cost + kPeakCount, cells.unlit);
+            const double before = best.first;
+            const auto givenUp = [&](size_t k) {
+                return std::all_of(cost + grid.firstPeak, cost + grid.lastPeak + 1,
+                                   [&](double c) { return c - saving[k] >= before; });
+            };
+            size_t k = 0;
+            for (; k < count && (k % kGiveUpCheck != 0 || !givenUp(k)); ++k) {
+                const auto [i, shape] = reached[k];
+                const SearchCell& c = cells.cell[i];
+                for (size_t p = 0; p < kPeakCount; ++p) {
+                    const double g = kPeaks[p] * shape;
+                    const double term = std::min(searchCost(c.value, c.floor, c.tone, g),
+                                                 searchCost(c.value, c.floor, c.other, g));
+                    cost[p] += term - c.unlit;
                 }
-                if (k == count && cost < best.first) {
-                    best.first = cost;
+            }
+            if (k < count) continue;
+            for (size_t p = grid.firstPeak; p <= grid.lastPeak; ++p) {
+                if (cost[p] < best.first) {
+                    best.first = cost[p];
                     best.second.col_ = col, best.second.row_ = row;
-                    best.second.sigma_ = sigma, best.second.peak_ = peak;
+                    best.second.sigma_ = sigma, best.second.peak_ = kPeaks[p];
                 }
             }
         }
@@ -212,25 +307,24 @@ struct GlowFit {
     }
 
     // Levenberg-Marquardt from a start, reweighted as Tukey's biweight. A rejected step leaves
-    // the glow, so its weights and normal equations are kept and only the damping grows.
+    // the glow, so its weights and normal equations are kept and only the damping grows; an
+    // accepted one brings its glow's residuals.
     static void refine(std::vector<GlowCell>& cells, MarkerGlow& g) {
         double damping = kFirstDamping;
-        std::vector<double> residuals(cells.size()), deviations(cells.size());
-        cv::Matx44d normal;
-        cv::Vec4d right;
+        std::vector<double> residuals(cells.size()), nextResiduals(cells.size());
+        MedianDeviation medianDeviation(cells.size());
+        Profile glow(g);
+        for (size_t i = 0; i < cells.size(); ++i)
+            residuals[i] = bestResidual(cells[i], glow.at(cells[i]));
+        double normal[4][4] = {}, right[4] = {};
         double cost = 0;
         bool moved = true;
         for (int iteration = 0; iteration < kIterations; ++iteration) {
             if (moved) {
-                const Profile glow(g);
-                for (size_t i = 0; i < cells.size(); ++i) {
-                    residuals[i] = bestResidual(cells[i], glow.at(cells[i]));
-                    deviations[i] = std::abs(residuals[i]);
-                }
-                g.spread_ = std::max(kMinSpread, 1.4826 * median(deviations));
+                g.spread_ = std::max(kMinSpread, 1.4826 * medianDeviation(residuals));
                 const double cut = kTukeyCut * g.spread_;
-                normal = cv::Matx44d::zeros();
-                right = cv::Vec4d::all(0);
+                std::fill(&normal[0][0], &normal[0][0] + 16, 0.0);
+                std::fill(right, right + 4, 0.0);
                 cost = 0;
                 for (size_t i = 0; i < cells.size(); ++i) {
                     GlowCell& c = cells[i];
@@ -239,16 +333,23 @@ struct GlowFit {
                     cost += c.weight * r * r;
                     if (c.weight == 0 || !followsGlow(c, e)) continue;
                     const double dc = c.col - g.col_, dr = c.row - g.row_, s2 = g.sigma_ * g.sigma_;
-                    const cv::Vec4d j(e * dc / s2, e * dr / s2,
-                                      e * (dc * dc + dr * dr) / (s2 * g.sigma_), e / g.peak_);
-                    normal += c.weight * j * j.t();
-                    right += c.weight * r * j;
+                    const double j[4] = {e * dc / s2, e * dr / s2,
+                                         e * (dc * dc + dr * dr) / (s2 * g.sigma_), e / g.peak_};
+                    const double wr = c.weight * r;
+                    for (int a = 0; a < 4; ++a) {
+                        const double wj = j[a] * c.weight;
+                        for (int b = 0; b <= a; ++b) normal[a][b] += wj * j[b];
+                        right[a] += j[a] * wr;
+                    }
                 }
             }
-            cv::Matx44d damped = normal;
+            // The normal equations are symmetric: their lower triangle is summed.
+            for (int a = 0; a < 4; ++a)
+                for (int b = a + 1; b < 4; ++b) normal[a][b] = normal[b][a];
+            cv::Matx44d damped(&normal[0][0]);
             for (int k = 0; k < 4; ++k) damped(k, k) *= 1.0 + damping;
             // Matx's own solver: no Mat headers made and checked at every step.
-            const cv::Vec4d step = damped.solve(right, cv::DECOMP_CHOLESKY);
+            const cv::Vec4d step = damped.solve(cv::Vec4d(right), cv::DECOMP_CHOLESKY);
             if (step == cv::Vec4d::all(0)) return;
             MarkerGlow next = g;
             next.col_ += step[0], next.row_ += step[1];
@@ -256,9 +357,9 @@ struct GlowFit {
             next.peak_ = std::max(1.0, next.peak_ + step[3]);
             const Profile nextGlow(next);
             double nextCost = 0;
-            for (GlowCell& c : cells) {
-                const double r = bestResidual(c, nextGlow.at(c));
-                nextCost += c.weight * r * r;
+            for (size_t i = 0; i < cells.size(); ++i) {
+                const double r = nextResiduals[i] = bestResidual(cells[i], nextGlow.at(cells[i]));
+                nextCost += cells[i].weight * r * r;
             }
             moved = nextCost < cost;
             if (moved && cost - nextCost <= kConverged * cost) {
@@ -266,7 +367,7 @@ struct GlowFit {
                 return;
             }
             if (moved)
-                g = next, damping *= 0.3;
+                g = next, glow = nextGlow, residuals.swap(nextResiduals), damping *= 0.3;
             else if ((damping *= 10) > kMaxDamping)
                 return;
         }
@@ -279,9 +380,20 @@ struct GlowFit {
     static std::pair<double, MarkerGlow> search(std::vector<GlowCell>& cells,
                                                 const std::vector<cv::Point>& around, int count,
                                                 bool narrow) {
-        const Unlit unlit(cells);
+        const SearchCells searched(cells);
         std::vector<std::pair<double, MarkerGlow>> coarse, starts;
-        for (const cv::Point& p : around) coarse.push_back(bestAt(cells, unlit, p.x, p.y));
+        for (const cv::Point& p : around) coarse.push_back(bestAt(searched, p.x, p.y));
+        // Centres around neighbouring starts coincide: each is costed once.
+        std::vector<std::pair<Grid, std::pair<double, MarkerGlow>>> costed;
+        const auto bestAround = [&](double col, double row, const Grid& grid) {
+            const auto known = std::find_if(costed.begin(), costed.end(), [&](const auto& k) {
+                const MarkerGlow& g = k.second.second;
+                return g.col_ == col && g.row_ == row && k.first == grid;
+            });
+            if (known != costed.end()) return known->second;
+            costed.push_back({grid, bestAt(searched, col, row, grid)});
+            return costed.back().second;
+        };
         const auto cheaper = [](const auto& a, const auto& b) { return a.first < b.first; };
         std::sort(coarse.begin(), coarse.end(), cheaper);
         coarse.resize(std::min<size_t>(coarse.size(), count));
@@ -295,8 +407,8 @@ struct GlowFit {
                                          {-0.5, 0.5},
                                          {0.0, 0.5},
                                          {0.5, 0.5}})
-                starts.push_back(bestAt(cells, unlit, g.col_ + dc, g.row_ + dr,
-                                        narrow ? gridAround(g) : Grid{}));
+                starts.push_back(
+                    bestAround(g.col_ + dc, g.row_ + dr, narrow ? gridAround(g) : Grid{}));
         }
         std::sort(starts.begin(), starts.end(), cheaper);
         std::vector<MarkerGlow> chosen;
@@ -361,11 +473,12 @@ std::optional<MarkerGlow> MarkerGlow::fit(const CellValues& values, const Marker
     return glow;
 }
 
-void MarkerGlow::findAmbiguousCells(const CellValues& values, const MarkerLight& light) {
+void MarkerGlow::findAmbiguousCells(const CellValues& values, const MarkerLight& light,
+                                    const Tones& tones) {
     std::vector<GlowCell> cells = glowCells(values, light);
     for (GlowCell& c : cells) {
         bestResidual(c, GlowFit::at(*this, c.col, c.row));
-        if (c.print != Print::Either || !c.asPaper) continue;
+        if (c.print != Print::Either || !c.asPaper || std::isnan(tones[c.row][c.col])) continue;
         const bool nearLit = std::any_of(cells.begin(), cells.end(), [&](const GlowCell& o) {
             return isLit(o) && std::hypot(o.col - c.col, o.row - c.row) <= kAmbiguityReach;
         });

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cell_sampling.h"
+#include "cell_tones.h"
 #include "marker_light.h"
 
 // A highlight over a marker: light that the print's surface reflects like a mirror adds to what
@@ -23,7 +24,9 @@ class MarkerGlow {
     // Finds the code cells that the glow makes paper near a lit cell but that could as well be
     // ink under another glow, accounting for the cells about as well (a glow too small to light
     // the cells around, or centred elsewhere); costly, so only for a reading worth keeping.
-    void findAmbiguousCells(const CellValues& cells, const MarkerLight& light);
+    // Cells whose tone with the glow taken off (tones) is unknown already are not tried: their
+    // being ambiguous could change nothing.
+    void findAmbiguousCells(const CellValues& cells, const MarkerLight& light, const Tones& tones);
     bool ambiguous(int row, int col) const { return ambiguous_[row][col]; }
 
   private:
