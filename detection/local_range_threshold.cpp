@@ -31,11 +31,13 @@ void binarizeByLocalRange(const cv::Mat& gray, int minContrast, cv::Mat& dark) {
     CV_Assert(gray.type() == CV_8UC1 && minContrast >= 0 && minContrast <= 255);
     const cv::Mat window =
         cv::getStructuringElement(cv::MORPH_RECT, cv::Size(kThresholdWindow, kThresholdWindow));
-    cv::Mat darkest, brightest;
-    cv::erode(gray, darkest, window);
+    // The darkest grey goes into dark and is replaced there, pixel by pixel, by the result: one
+    // frame-sized buffer fewer to allocate and fault in every frame.
+    cv::Mat brightest;
     cv::dilate(gray, brightest, window);
-    dark.create(gray.size(), CV_8UC1);
+    if (dark.data == gray.data) dark.release();  // never overwrite the input
+    cv::erode(gray, dark, window);
     for (int y = 0; y < gray.rows; ++y)
-        classifyRow(gray.ptr(y), darkest.ptr(y), brightest.ptr(y), gray.cols, minContrast,
+        classifyRow(gray.ptr(y), dark.ptr(y), brightest.ptr(y), gray.cols, minContrast,
                     dark.ptr(y));
 }

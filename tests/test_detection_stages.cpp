@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
 
 #include "candidates.h"
 #include "canonical.h"
 #include "contours.h"
+#include "dark_quads.h"
 #include "marker.h"
 #include "near_duplicates.h"
 #include "outer_outlines.h"
@@ -354,4 +356,70 @@ TEST(FindOuterOutlines, ListsTheOuterBoundariesAsTheContourSearchDoes) {
                 << "image " << i << ", at least " << minPoints << " points";
         }
     }
+}
+
+namespace {
+
+// Whether a guess of some region has this centre and side, within a few pixels.
+bool guessed(const std::vector<SquareGuesses>& regions, const Quad& square) {
+    return std::any_of(regions.begin(), regions.end(), [&](const SquareGuesses& guesses) {
+        return std::any_of(guesses.begin(), guesses.end(), [&](const Quad& guess) {
+            return cv::norm(quadCentre(guess) - quadCentre(square)) < 3.0 &&
+                   std::abs(meanSideLength(guess) - meanSideLength(square)) < 3.0f;
+        });
+    });
+}
+
+// A dark band around a square, from 3 to 15 pixels beyond its sides, bridged to it or not by
+// strips three pixels wide: the square's margin dark, as amid texture.
+void drawBandAround(cv::Mat& dark, const cv::Rect& square, bool bridged) {
+    const cv::Rect inner(square.x - 3, square.y - 3, square.width + 6, square.height + 6);
+    cv::rectangle(dark,
+                  cv::Rect(square.x - 15, square.y - 15, square.width + 30, square.height + 30),
+                  cv::Scalar(255), cv::FILLED);
+    cv::rectangle(dark, inner, cv::Scalar(0), cv::FILLED);
+    cv::rectangle(dark, square, cv::Scalar(255), cv::FILLED);
+    if (!bridged) return;
+    const cv::Point c(square.x + square.width / 2, square.y + square.height / 2);
+    cv::rectangle(dark, cv::Rect(inner.x, c.y - 1, inner.width, 3), cv::Scalar(255), cv::FILLED);
+    cv::rectangle(dark, cv::Rect(c.x - 1, inner.y, 3, inner.height), cv::Scalar(255), cv::FILLED);
+}
+
+}  // namespace
+
+// A square that stands alone only once the dark regions are eroded is a guess where a thin
+// bridge across its light margin joined it to something dark, not where its margin is dark too.
+TEST(FindDarkQuads, GuessesSquaresJoinedThinlyOnlyWhereTheirMarginIsLight) {
+    const cv::Rect square(300, 140, 70, 70);
+    const Quad truth{cv::Point2f(300, 140), {369, 140}, {369, 209}, {300, 209}};
+    cv::Mat dark = cv::Mat::zeros(360, 640, CV_8UC1);
+    cv::rectangle(dark, square, cv::Scalar(255), cv::FILLED);
+    cv::rectangle(dark, cv::Rect(150, 150, 140, 50), cv::Scalar(255), cv::FILLED);  // a stripe
+    cv::rectangle(dark, cv::Rect(289, 174, 12, 3), cv::Scalar(255), cv::FILLED);    // its bridge
+    std::vector<SquareGuesses> regions;
+    findDarkQuads(dark, 32, regions);
+    EXPECT_TRUE(guessed(regions, truth));
+
+    dark.setTo(0);
+    drawBandAround(dark, square, true);
+    findDarkQuads(dark, 32, regions);
+    EXPECT_FALSE(guessed(regions, truth));
+}
+
+// A square cut by the frame's edge is guessed, with the squares going on beyond the edge, where
+// its margin is light, not where a band of dark lies in it.
+TEST(FindDarkQuads, GuessesSquaresCutByTheFramesEdgeOnlyWhereTheirMarginIsLight) {
+    const cv::Rect square(-20, 140, 70, 70);
+    cv::Mat dark = cv::Mat::zeros(360, 640, CV_8UC1);
+    cv::rectangle(dark, square, cv::Scalar(255), cv::FILLED);
+    std::vector<SquareGuesses> regions;
+    findDarkQuads(dark, 32, regions);
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_GT(regions[0].size(), 1u);
+    const Quad cut = regions[0].front();
+
+    dark.setTo(0);
+    drawBandAround(dark, square, false);
+    findDarkQuads(dark, 32, regions);
+    EXPECT_FALSE(guessed(regions, cut));
 }
