@@ -86,13 +86,15 @@ EdgeReach edgeReach(float sourceScale) {
 // not depend on them, only which of its corners is the printed top-left.
 bool readMarker(const cv::Mat& gray, float sourceScale, StageTimer& timer, Attempt& attempt) {
     Quad& square = attempt.square;
-    const bool promising =
-        darkRingInLightRing(gray, square, kMinRingContrast, kMinLightestCodeShare);
+    const auto promising = [&] {
+        return darkRingInLightRing(gray, square, kMinRingContrast, kMinLightestCodeShare);
+    };
+    const bool roughlyPromising = promising();
     timer.lap("cells");
-    if (!promising) return false;
+    if (!roughlyPromising) return false;
     const EdgeReach reach = edgeReach(sourceScale);
-    const bool refined =
-        refineQuadEdges(gray, reach, square) && refineQuadEdges(gray, reach, square);
+    const bool refined = refineQuadEdges(gray, reach, square) && promising() &&
+                         refineQuadEdges(gray, reach, square);
     timer.lap("refine");
     if (!refined) return false;
     sampleCells(gray, square, attempt.cells.emplace());
