@@ -40,7 +40,7 @@ constexpr int kMarginSamplesPerSide = 8;
 constexpr float kEdgeReachCells = 0.5f;
 constexpr float kMinEdgeReach = 1.5f, kMaxEdgeReach = 4.0f;
 // A rough outline is measured only when its border ring's median grey lies this far below its
-// margin ring's.
+// margin ring's (and measured a second time and read only when it still does once measured),
 constexpr float kMinRingContrast = 12.0f;
 // and the lightest centre of its code cells at least this share of the way from the border ring's
 // grey to the margin ring's: every valid code has white cells, and the markers read show about 1,
@@ -87,13 +87,16 @@ EdgeReach edgeReach(float sourceScale) {
 // not depend on them, only which of its corners is the printed top-left.
 bool readMarker(const cv::Mat& gray, float sourceScale, StageTimer& timer, Attempt& attempt) {
     Quad& square = attempt.square;
-    const bool promising =
-        darkRingInLightRing(gray, square, kMinRingContrast, kMinLightestCodeShare);
+    // The first look, at the rough outline and again at the outline measured once.
+    const auto promising = [&] {
+        return darkRingInLightRing(gray, square, kMinRingContrast, kMinLightestCodeShare);
+    };
+    const bool worthMeasuring = promising();
     timer.lap("cells");
-    if (!promising) return false;
+    if (!worthMeasuring) return false;
     const EdgeReach reach = edgeReach(sourceScale);
     const bool refined =
-        refineQuadEdges(gray, reach, square) && refineQuadEdges(gray, reach, square);
+        refineQuadEdges(gray, reach, square) && promising() && refineQuadEdges(gray, reach, square);
     timer.lap("refine");
     if (!refined) return false;
     sampleCells(gray, square, attempt.cells.emplace());

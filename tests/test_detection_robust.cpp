@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
+#include <tuple>
 #include <vector>
 
 #include "bit_grid.h"
+#include "cell_sampling.h"
 #include "detect_markers_robust.h"
 #include "frame_detection.h"
 #include "identify.h"
@@ -250,6 +252,24 @@ TEST(RobustDetection, RefusesWhatIsNotAPrintedMarker) {
     for (uint64_t seed : {1, 2, 3, 4}) {
         SCOPED_TRACE(testing::Message() << "clutter " << seed);
         EXPECT_TRUE(detect(photograph(clutter(seed))).empty());
+    }
+}
+
+// The first look at a rough outline, before its edges are measured: a print's border ring is
+// darker than its margin, and its code shows white cells. A dark blob on paper, the same outline
+// with the code inked over, shows none and is turned away.
+TEST(RobustDetection, FirstLookWantsWhiteCodeCellsInsideTheDarkRing) {
+    const MarkerQuad border = borderCorners({320.4f, 180.3f}, 60, 10);
+    const cv::Mat marker = printedMarker(433);
+    const int cell = marker.cols / kMarkerImageCells;
+    cv::Mat blob = marker.clone();
+    blob(cv::Rect(2 * cell, 2 * cell, 5 * cell, 5 * cell)).setTo(marker.at<uchar>(cell, cell));
+    for (const auto& [what, printed, promising] :
+         {std::tuple{"a marker", marker, true}, std::tuple{"a dark blob", blob, false}}) {
+        SCOPED_TRACE(what);
+        cv::Mat frame = texturedBackground(2);
+        pasteOnBorder(frame, printed, border);
+        EXPECT_EQ(darkRingInLightRing(photograph(frame), border, 12.0f, 0.5f), promising);
     }
 }
 
