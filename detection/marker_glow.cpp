@@ -111,6 +111,13 @@ inline double searchCost(const SearchCell& c, double g) {
                     searchCost(c.value, c.floor, c.other, g));
 }
 
+// Whether two cells lie within reach of each other (whole cells apart: their squared distance
+// is exact, and no square root is needed).
+bool withinReach(const GlowCell& a, const GlowCell& b, double reach) {
+    const int dc = a.col - b.col, dr = a.row - b.row;
+    return dc * dc + dr * dr <= reach * reach;
+}
+
 // Indices of the search's sigmas and peaks, from first to last.
 struct Grid {
     size_t firstSigma = 0, lastSigma = std::size(kSigmas) - 1;
@@ -119,33 +126,6 @@ struct Grid {
         return firstSigma == o.firstSigma && lastSigma == o.lastSigma && firstPeak == o.firstPeak &&
                lastPeak == o.lastPeak;
     }
-};
-
-// The median of the residuals' sizes, step after step of a refinement. A step moves few of them
-// far, so the sizes kept in order from the step before take little re-sorting by insertion.
-class MedianDeviation {
-  public:
-    explicit MedianDeviation(size_t count) : sorted_(count) {
-        for (size_t i = 0; i < count; ++i) sorted_[i].second = i;
-    }
-    double operator()(const std::vector<double>& residuals) {
-        for (auto& [deviation, i] : sorted_) deviation = std::abs(residuals[i]);
-        if (first_) {
-            first_ = false;
-            std::sort(sorted_.begin(), sorted_.end());
-        }
-        for (size_t k = 1; k < sorted_.size(); ++k) {
-            const auto moved = sorted_[k];
-            size_t j = k;
-            for (; j > 0 && sorted_[j - 1].first > moved.first; --j) sorted_[j] = sorted_[j - 1];
-            sorted_[j] = moved;
-        }
-        return sorted_[sorted_.size() / 2].first;
-    }
-
-  private:
-    std::vector<std::pair<double, size_t>> sorted_;
-    bool first_ = true;
 };
 
 }  // namespace
@@ -224,10 +204,20 @@ struct GlowFit {
         return profiles;
     }
 
+    // A glow of the search and its cost, kept small for sorting.
+    struct Start {
+        double cost = INFINITY, col = 0, row = 0, sigma = 1, peak = 0;
+        MarkerGlow glow() const {
+            MarkerGlow g;
+            g.col_ = col, g.row_ = row, g.sigma_ = sigma, g.peak_ = peak;
+            return g;
+        }
+    };
+
     // The grid around a glow of the search, a step either way.
-    static Grid gridAround(const MarkerGlow& g) {
-        const size_t s = std::find(std::begin(kSigmas), std::end(kSigmas), g.sigma_) - kSigmas;
-        const size_t p = std::find(std::begin(kPeaks), std::end(kPeaks), g.peak_) - kPeaks;
+    static Grid gridAround(const Start& g) {
+        const size_t s = std::find(std::begin(kSigmas), std::end(kSigmas), g.sigma) - kSigmas;
+        const size_t p = std::find(std::begin(kPeaks), std::end(kPeaks), g.peak) - kPeaks;
         return {s > 0 ? s - 1 : 0, std::min(s + 1, std::size(kSigmas) - 1), p > 0 ? p - 1 : 0,
                 std::min(p + 1, std::size(kPeaks) - 1)};
     }
@@ -236,9 +226,8 @@ struct GlowFit {
     // peaks of a sigma are costed together, cell by cell. The cells from the k-th on can lower a
     // cost by at most their unlit cost: a peak is given up once that cannot bring its cost below
     // the best, and the sigma once every peak is.
-    static std::pair<double, MarkerGlow> bestAt(const SearchCells& cells, double col, double row,
-                                                const Grid& grid = {}) {
-        std::pair<double, MarkerGlow> best{INFINITY, {}};
+    static Start bestAt(const SearchCells& cells, double col, double row, const Grid& grid = {}) {
+        Start best;
         std::pair<size_t, double> reached[kSampledCells * kSampledCells];
         double saving[kSampledCells * kSampledCells + 1];
         const int halfCol = static_cast<int>(std::lround(2.0 * col)),
@@ -278,7 +267,7 @@ struct GlowFit {
             constexpr size_t kPeakCount = std::size(kPeaks);
             double cost[kPeakCount];
             std::fill(cost, cost + kPeakCount, cells.unlit);
-            const double before = best.first;
+            const double before = best.cost;
             const auto givenUp = [&](size_t k) {
                 return std::all_of(cost + grid.firstPeak, cost + grid.lastPeak + 1,
                                    [&](double c) { return c - saving[k] >= before; });
@@ -287,7 +276,7 @@ struct GlowFit {
             for (; k < count && (k % kGiveUpCheck != 0 || !givenUp(k)); ++k) {
                 const auto [i, shape] = reached[k];
                 const SearchCell& c = cells.cell[i];
-                for (size_t p = 0; p < kPeakCount; ++p) {
+                for (size_t p = grid.firstPeak; p <= grid.lastPeak; ++p) {
                     const double g = kPeaks[p] * shape;
                     const double term = std::min(searchCost(c.value, c.floor, c.tone, g),
                                                  searchCost(c.value, c.floor, c.other, g));
@@ -296,11 +285,7 @@ struct GlowFit {
             }
             if (k < count) continue;
             for (size_t p = grid.firstPeak; p <= grid.lastPeak; ++p) {
-                if (cost[p] < best.first) {
-                    best.first = cost[p];
-                    best.second.col_ = col, best.second.row_ = row;
-                    best.second.sigma_ = sigma, best.second.peak_ = kPeaks[p];
-                }
+                if (cost[p] < best.cost) best = {cost[p], col, row, sigma, kPeaks[p]};
             }
         }
         return best;
@@ -312,7 +297,7 @@ struct GlowFit {
     static void refine(std::vector<GlowCell>& cells, MarkerGlow& g) {
         double damping = kFirstDamping;
         std::vector<double> residuals(cells.size()), nextResiduals(cells.size());
-        MedianDeviation medianDeviation(cells.size());
+        std::vector<double> deviations(cells.size());
         Profile glow(g);
         for (size_t i = 0; i < cells.size(); ++i)
             residuals[i] = bestResidual(cells[i], glow.at(cells[i]));
@@ -321,20 +306,24 @@ struct GlowFit {
         bool moved = true;
         for (int iteration = 0; iteration < kIterations; ++iteration) {
             if (moved) {
-                g.spread_ = std::max(kMinSpread, 1.4826 * medianDeviation(residuals));
-                const double cut = kTukeyCut * g.spread_;
+                for (size_t i = 0; i < cells.size(); ++i) deviations[i] = std::abs(residuals[i]);
+                g.spread_ = std::max(kMinSpread, 1.4826 * median(deviations));
+                // Reciprocals, so that no cell takes a division.
+                const double perCut = 1.0 / (kTukeyCut * g.spread_);
+                const double perS2 = 1.0 / (g.sigma_ * g.sigma_), perS3 = perS2 / g.sigma_,
+                             perPeak = 1.0 / g.peak_;
                 std::fill(&normal[0][0], &normal[0][0] + 16, 0.0);
                 std::fill(right, right + 4, 0.0);
                 cost = 0;
                 for (size_t i = 0; i < cells.size(); ++i) {
                     GlowCell& c = cells[i];
-                    const double e = glow.at(c), r = residuals[i], x = r / cut;
+                    const double e = glow.at(c), r = residuals[i], x = r * perCut;
                     c.weight = std::abs(x) < 1 ? (1 - x * x) * (1 - x * x) : 0.0;
                     cost += c.weight * r * r;
                     if (c.weight == 0 || !followsGlow(c, e)) continue;
-                    const double dc = c.col - g.col_, dr = c.row - g.row_, s2 = g.sigma_ * g.sigma_;
-                    const double j[4] = {e * dc / s2, e * dr / s2,
-                                         e * (dc * dc + dr * dr) / (s2 * g.sigma_), e / g.peak_};
+                    const double dc = c.col - g.col_, dr = c.row - g.row_;
+                    const double j[4] = {e * dc * perS2, e * dr * perS2,
+                                         e * (dc * dc + dr * dr) * perS3, e * perPeak};
                     const double wr = c.weight * r;
                     for (int a = 0; a < 4; ++a) {
                         const double wj = j[a] * c.weight;
@@ -381,24 +370,23 @@ struct GlowFit {
                                                 const std::vector<cv::Point>& around, int count,
                                                 bool narrow) {
         const SearchCells searched(cells);
-        std::vector<std::pair<double, MarkerGlow>> coarse, starts;
+        std::vector<Start> coarse, starts;
         for (const cv::Point& p : around) coarse.push_back(bestAt(searched, p.x, p.y));
         // Centres around neighbouring starts coincide: each is costed once.
-        std::vector<std::pair<Grid, std::pair<double, MarkerGlow>>> costed;
+        std::vector<std::pair<Grid, Start>> costed;
         const auto bestAround = [&](double col, double row, const Grid& grid) {
             const auto known = std::find_if(costed.begin(), costed.end(), [&](const auto& k) {
-                const MarkerGlow& g = k.second.second;
-                return g.col_ == col && g.row_ == row && k.first == grid;
+                return k.second.col == col && k.second.row == row && k.first == grid;
             });
             if (known != costed.end()) return known->second;
             costed.push_back({grid, bestAt(searched, col, row, grid)});
             return costed.back().second;
         };
-        const auto cheaper = [](const auto& a, const auto& b) { return a.first < b.first; };
+        const auto cheaper = [](const Start& a, const Start& b) { return a.cost < b.cost; };
         std::sort(coarse.begin(), coarse.end(), cheaper);
         coarse.resize(std::min<size_t>(coarse.size(), count));
-        for (const auto& [cost, g] : coarse) {
-            starts.push_back({cost, g});
+        for (const Start& g : coarse) {
+            starts.push_back(g);
             for (const auto& [dc, dr] : {std::pair{-0.5, -0.5},
                                          {0.0, -0.5},
                                          {0.5, -0.5},
@@ -408,16 +396,17 @@ struct GlowFit {
                                          {0.0, 0.5},
                                          {0.5, 0.5}})
                 starts.push_back(
-                    bestAround(g.col_ + dc, g.row_ + dr, narrow ? gridAround(g) : Grid{}));
+                    bestAround(g.col + dc, g.row + dr, narrow ? gridAround(g) : Grid{}));
         }
         std::sort(starts.begin(), starts.end(), cheaper);
         std::vector<MarkerGlow> chosen;
-        for (const auto& start : starts) {
-            const MarkerGlow& g = start.second;
+        for (const Start& g : starts) {
+            // Centres lie half a cell apart: their squared distances are exact.
             const bool apart = std::none_of(chosen.begin(), chosen.end(), [&](const MarkerGlow& c) {
-                return std::hypot(c.col_ - g.col_, c.row_ - g.row_) < 1.0;
+                const double dc = c.col_ - g.col, dr = c.row_ - g.row;
+                return dc * dc + dr * dr < 1.0;
             });
-            if (apart) chosen.push_back(g);
+            if (apart) chosen.push_back(g.glow());
             if (static_cast<int>(chosen.size()) == count) break;
         }
         std::pair<double, MarkerGlow> best{INFINITY, {}};
@@ -434,8 +423,7 @@ struct GlowFit {
                                        double reach) {
         std::vector<cv::Point> found;
         for (const GlowCell& other : cells)
-            if (std::hypot(other.col - c.col, other.row - c.row) <= reach)
-                found.push_back({other.col, other.row});
+            if (withinReach(other, c, reach)) found.push_back({other.col, other.row});
         return found;
     }
 };
@@ -480,7 +468,7 @@ void MarkerGlow::findAmbiguousCells(const CellValues& values, const MarkerLight&
         bestResidual(c, GlowFit::at(*this, c.col, c.row));
         if (c.print != Print::Either || !c.asPaper || std::isnan(tones[c.row][c.col])) continue;
         const bool nearLit = std::any_of(cells.begin(), cells.end(), [&](const GlowCell& o) {
-            return isLit(o) && std::hypot(o.col - c.col, o.row - c.row) <= kAmbiguityReach;
+            return isLit(o) && withinReach(o, c, kAmbiguityReach);
         });
         if (!nearLit) continue;
         std::vector<GlowCell> asInk = cells;
