@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "marker_layout.h"
-#include "median.h"
 
 namespace {
 
@@ -127,6 +126,36 @@ struct Grid {
                lastPeak == o.lastPeak;
     }
 };
+
+// The median of the residuals' sizes (of two middles, the upper, as median() gives it), found by
+// selection in passes that take no branch on the values: nth_element's comparisons, taken
+// either way at random, cost more than the rest of a refinement's step.
+double medianDeviation(const std::vector<double>& residuals) {
+    constexpr size_t kMost = kSampledCells * kSampledCells;
+    double buffers[3][kMost];
+    double *values = buffers[0], *below = buffers[1], *above = buffers[2];
+    size_t n = residuals.size(), k = n / 2;
+    for (size_t i = 0; i < n; ++i) values[i] = std::abs(residuals[i]);
+    while (n > 1) {
+        const double a = values[0], b = values[n / 2], c = values[n - 1];
+        const double pivot = std::max(std::min(a, b), std::min(std::max(a, b), c));
+        size_t low = 0, high = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double v = values[i];
+            below[low] = v, above[high] = v;
+            low += v<pivot, high += v> pivot;
+        }
+        if (k < low) {
+            std::swap(values, below), n = low;
+        } else if (k < n - high) {
+            return pivot;
+        } else {
+            k -= n - high, n = high;
+            std::swap(values, above);
+        }
+    }
+    return values[0];
+}
 
 }  // namespace
 
@@ -297,7 +326,6 @@ struct GlowFit {
     static void refine(std::vector<GlowCell>& cells, MarkerGlow& g) {
         double damping = kFirstDamping;
         std::vector<double> residuals(cells.size()), nextResiduals(cells.size());
-        std::vector<double> deviations(cells.size());
         Profile glow(g);
         for (size_t i = 0; i < cells.size(); ++i)
             residuals[i] = bestResidual(cells[i], glow.at(cells[i]));
@@ -306,8 +334,7 @@ struct GlowFit {
         bool moved = true;
         for (int iteration = 0; iteration < kIterations; ++iteration) {
             if (moved) {
-                for (size_t i = 0; i < cells.size(); ++i) deviations[i] = std::abs(residuals[i]);
-                g.spread_ = std::max(kMinSpread, 1.4826 * median(deviations));
+                g.spread_ = std::max(kMinSpread, 1.4826 * medianDeviation(residuals));
                 // Reciprocals, so that no cell takes a division.
                 const double perCut = 1.0 / (kTukeyCut * g.spread_);
                 const double perS2 = 1.0 / (g.sigma_ * g.sigma_), perS3 = perS2 / g.sigma_,
