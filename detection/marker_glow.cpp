@@ -179,16 +179,6 @@ struct GlowFit {
         double at(const GlowCell& c) const { return across[c.col] * down[c.row]; }
     };
 
-    static double truncatedCost(std::vector<GlowCell>& cells, const MarkerGlow& g, double cut) {
-        const Profile glow(g);
-        double cost = 0;
-        for (GlowCell& c : cells) {
-            const double r = bestResidual(c, glow.at(c));
-            cost += std::min(r * r, cut * cut);
-        }
-        return cost;
-    }
-
     // The cells as the search weighs them, each with its cost without a glow, and their sum: a
     // glow changes only the cells it reaches.
     struct SearchCells {
@@ -257,8 +247,11 @@ struct GlowFit {
     // the best, and the sigma once every peak is.
     static Start bestAt(const SearchCells& cells, double col, double row, const Grid& grid = {}) {
         Start best;
-        std::pair<size_t, double> reached[kSampledCells * kSampledCells];
-        double saving[kSampledCells * kSampledCells + 1];
+        // The reached cells, each field in a row of its own so that a block of them is costed
+        // for a peak in a few vector steps.
+        constexpr size_t kMost = kSampledCells * kSampledCells;
+        double value[kMost], floor[kMost], tone[kMost], other[kMost], unlit[kMost], shape[kMost];
+        double saving[kMost + 1];
         const int halfCol = static_cast<int>(std::lround(2.0 * col)),
                   halfRow = static_cast<int>(std::lround(2.0 * row));
         for (size_t s = grid.firstSigma; s <= grid.lastSigma; ++s) {
@@ -285,13 +278,15 @@ struct GlowFit {
                 if (!reaches(down[row])) continue;
                 for (int col = firstCol; col <= lastCol; ++col) {
                     const int i = cells.index[row][col];
-                    const double shape = across[col] * down[row];
-                    if (i >= 0 && reaches(shape)) reached[count++] = {i, shape};
+                    const double reach = across[col] * down[row];
+                    if (i < 0 || !reaches(reach)) continue;
+                    const SearchCell& c = cells.cell[i];
+                    value[count] = c.value, floor[count] = c.floor, tone[count] = c.tone;
+                    other[count] = c.other, unlit[count] = c.unlit, shape[count++] = reach;
                 }
             }
             saving[count] = 0;
-            for (size_t k = count; k-- > 0;)
-                saving[k] = saving[k + 1] + cells.cell[reached[k].first].unlit;
+            for (size_t k = count; k-- > 0;) saving[k] = saving[k + 1] + unlit[k];
             // Each peak's cost after the cells before the k-th.
             constexpr size_t kPeakCount = std::size(kPeaks);
             double cost[kPeakCount];
@@ -302,14 +297,16 @@ struct GlowFit {
                                    [&](double c) { return c - saving[k] >= before; });
             };
             size_t k = 0;
-            for (; k < count && (k % kGiveUpCheck != 0 || !givenUp(k)); ++k) {
-                const auto [i, shape] = reached[k];
-                const SearchCell& c = cells.cell[i];
+            for (; k < count && !givenUp(k); k += kGiveUpCheck) {
+                const size_t end = std::min(k + kGiveUpCheck, count);
                 for (size_t p = grid.firstPeak; p <= grid.lastPeak; ++p) {
-                    const double g = kPeaks[p] * shape;
-                    const double term = std::min(searchCost(c.value, c.floor, c.tone, g),
-                                                 searchCost(c.value, c.floor, c.other, g));
-                    cost[p] += term - c.unlit;
+                    double term[kGiveUpCheck];
+                    for (size_t j = k; j < end; ++j) {
+                        const double g = kPeaks[p] * shape[j];
+                        term[j - k] = std::min(searchCost(value[j], floor[j], tone[j], g),
+                                               searchCost(value[j], floor[j], other[j], g));
+                    }
+                    for (size_t j = k; j < end; ++j) cost[p] += term[j - k] - unlit[j];
                 }
             }
             if (k < count) continue;
@@ -322,8 +319,9 @@ struct GlowFit {
 
     // Levenberg-Marquardt from a start, reweighted as Tukey's biweight. A rejected step leaves
     // the glow, so its weights and normal equations are kept and only the damping grows; an
-    // accepted one brings its glow's residuals.
-    static void refine(std::vector<GlowCell>& cells, MarkerGlow& g) {
+    // accepted one brings its glow's residuals. Returns the refined glow's cost, each cell's
+    // squared residual cut at cut's square.
+    static double refine(std::vector<GlowCell>& cells, MarkerGlow& g, double cut) {
         double damping = kFirstDamping;
         std::vector<double> residuals(cells.size()), nextResiduals(cells.size());
         Profile glow(g);
@@ -366,7 +364,7 @@ struct GlowFit {
             for (int k = 0; k < 4; ++k) damped(k, k) *= 1.0 + damping;
             // Matx's own solver: no Mat headers made and checked at every step.
             const cv::Vec4d step = damped.solve(cv::Vec4d(right), cv::DECOMP_CHOLESKY);
-            if (step == cv::Vec4d::all(0)) return;
+            if (step == cv::Vec4d::all(0)) break;
             MarkerGlow next = g;
             next.col_ += step[0], next.row_ += step[1];
             next.sigma_ = std::max(kSmallestSigma, next.sigma_ + step[2]);
@@ -378,15 +376,16 @@ struct GlowFit {
                 nextCost += cells[i].weight * r * r;
             }
             moved = nextCost < cost;
-            if (moved && cost - nextCost <= kConverged * cost) {
-                g = next;
-                return;
-            }
+            const bool converged = moved && cost - nextCost <= kConverged * cost;
             if (moved)
                 g = next, glow = nextGlow, residuals.swap(nextResiduals), damping *= 0.3;
             else if ((damping *= 10) > kMaxDamping)
-                return;
+                break;
+            if (converged) break;
         }
+        double cutCost = 0;
+        for (const double r : residuals) cutCost += std::min(r * r, cut * cut);
+        return cutCost;
     }
 
     // The glow centred near some of the given cells that accounts best for the cells, with its
@@ -438,8 +437,7 @@ struct GlowFit {
         }
         std::pair<double, MarkerGlow> best{INFINITY, {}};
         for (MarkerGlow g : chosen) {
-            refine(cells, g);
-            const double cost = truncatedCost(cells, g, kTukeyCut * kMinSpread);
+            const double cost = refine(cells, g, kTukeyCut * kMinSpread);
             if (cost < best.first) best = {cost, g};
         }
         return best;
