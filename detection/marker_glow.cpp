@@ -99,8 +99,8 @@ struct SearchCell {
     double value, floor, tone, other, unlit;
 };
 
-// The cell's residual under the glow g as residual() gives it for a tone, squared and cut at
-// the search's cut; for a cell, the smaller of its two tones' (as bestResidual() takes).
+// A tone's residual under the glow g as residual() gives it, squared and cut at the search's
+// cut; a cell's, the smaller of its two tones' (as bestResidual() takes).
 inline double searchCost(double value, double floor, double tone, double g) {
     const double r = std::max(floor, value - std::min(kWhite, tone + g));
     return std::min(r * r, kSearchCut * kSearchCut);
@@ -143,7 +143,8 @@ double medianDeviation(const std::vector<double>& residuals) {
         for (size_t i = 0; i < n; ++i) {
             const double v = values[i];
             below[low] = v, above[high] = v;
-            low += v<pivot, high += v> pivot;
+            low += v < pivot;
+            high += v > pivot;
         }
         if (k < low) {
             std::swap(values, below), n = low;
@@ -242,9 +243,9 @@ struct GlowFit {
     }
 
     // The best sigma and peak of the grid for a glow centred at (col, row), with its cost. The
-    // peaks of a sigma are costed together, cell by cell. The cells from the k-th on can lower a
-    // cost by at most their unlit cost: a peak is given up once that cannot bring its cost below
-    // the best, and the sigma once every peak is.
+    // peaks of a sigma are costed together, a few cells at a time. The cells from the k-th on
+    // can lower a cost by at most their unlit cost: the sigma is given up once that cannot
+    // bring any of its peaks' costs below the best.
     static Start bestAt(const SearchCells& cells, double col, double row, const Grid& grid = {}) {
         Start best;
         // The reached cells, each field in a row of its own so that a block of them is costed
