@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "marker_layout.h"
-#include "median.h"
 
 namespace {
 
@@ -100,8 +99,8 @@ struct SearchCell {
     double value, floor, tone, other, unlit;
 };
 
-// The cell's residual under the glow g as residual() gives it for a tone, squared and cut at
-// the search's cut; for a cell, the smaller of its two tones' (as bestResidual() takes).
+// A tone's residual under the glow g as residual() gives it, squared and cut at the search's
+// cut; a cell's, the smaller of its two tones' (as bestResidual() takes).
 inline double searchCost(double value, double floor, double tone, double g) {
     const double r = std::max(floor, value - std::min(kWhite, tone + g));
     return std::min(r * r, kSearchCut * kSearchCut);
@@ -109,6 +108,13 @@ inline double searchCost(double value, double floor, double tone, double g) {
 inline double searchCost(const SearchCell& c, double g) {
     return std::min(searchCost(c.value, c.floor, c.tone, g),
                     searchCost(c.value, c.floor, c.other, g));
+}
+
+// Whether two cells lie within reach of each other (whole cells apart: their squared distance
+// is exact, and no square root is needed).
+bool withinReach(const GlowCell& a, const GlowCell& b, double reach) {
+    const int dc = a.col - b.col, dr = a.row - b.row;
+    return dc * dc + dr * dr <= reach * reach;
 }
 
 // Indices of the search's sigmas and peaks, from first to last.
@@ -121,32 +127,36 @@ struct Grid {
     }
 };
 
-// The median of the residuals' sizes, step after step of a refinement. A step moves few of them
-// far, so the sizes kept in order from the step before take little re-sorting by insertion.
-class MedianDeviation {
-  public:
-    explicit MedianDeviation(size_t count) : sorted_(count) {
-        for (size_t i = 0; i < count; ++i) sorted_[i].second = i;
-    }
-    double operator()(const std::vector<double>& residuals) {
-        for (auto& [deviation, i] : sorted_) deviation = std::abs(residuals[i]);
-        if (first_) {
-            first_ = false;
-            std::sort(sorted_.begin(), sorted_.end());
+// The median of the residuals' sizes (of two middles, the upper, as median() gives it), found by
+// selection in passes that take no branch on the values: nth_element's comparisons, taken
+// either way at random, cost more than the rest of a refinement's step.
+double medianDeviation(const std::vector<double>& residuals) {
+    constexpr size_t kMost = kSampledCells * kSampledCells;
+    double buffers[3][kMost];
+    double *values = buffers[0], *below = buffers[1], *above = buffers[2];
+    size_t n = residuals.size(), k = n / 2;
+    for (size_t i = 0; i < n; ++i) values[i] = std::abs(residuals[i]);
+    while (n > 1) {
+        const double a = values[0], b = values[n / 2], c = values[n - 1];
+        const double pivot = std::max(std::min(a, b), std::min(std::max(a, b), c));
+        size_t low = 0, high = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double v = values[i];
+            below[low] = v, above[high] = v;
+            low += v < pivot;
+            high += v > pivot;
         }
-        for (size_t k = 1; k < sorted_.size(); ++k) {
-            const auto moved = sorted_[k];
-            size_t j = k;
-            for (; j > 0 && sorted_[j - 1].first > moved.first; --j) sorted_[j] = sorted_[j - 1];
-            sorted_[j] = moved;
+        if (k < low) {
+            std::swap(values, below), n = low;
+        } else if (k < n - high) {
+            return pivot;
+        } else {
+            k -= n - high, n = high;
+            std::swap(values, above);
         }
-        return sorted_[sorted_.size() / 2].first;
     }
-
-  private:
-    std::vector<std::pair<double, size_t>> sorted_;
-    bool first_ = true;
-};
+    return values[0];
+}
 
 }  // namespace
 
@@ -169,16 +179,6 @@ struct GlowFit {
         explicit Profile(const MarkerGlow& g) : Profile(g.col_, g.row_, g.sigma_, g.peak_) {}
         double at(const GlowCell& c) const { return across[c.col] * down[c.row]; }
     };
-
-    static double truncatedCost(std::vector<GlowCell>& cells, const MarkerGlow& g, double cut) {
-        const Profile glow(g);
-        double cost = 0;
-        for (GlowCell& c : cells) {
-            const double r = bestResidual(c, glow.at(c));
-            cost += std::min(r * r, cut * cut);
-        }
-        return cost;
-    }
 
     // The cells as the search weighs them, each with its cost without a glow, and their sum: a
     // glow changes only the cells it reaches.
@@ -224,23 +224,35 @@ struct GlowFit {
         return profiles;
     }
 
+    // A glow of the search and its cost, kept small for sorting.
+    struct Start {
+        double cost = INFINITY, col = 0, row = 0, sigma = 1, peak = 0;
+        MarkerGlow glow() const {
+            MarkerGlow g;
+            g.col_ = col, g.row_ = row, g.sigma_ = sigma, g.peak_ = peak;
+            return g;
+        }
+    };
+
     // The grid around a glow of the search, a step either way.
-    static Grid gridAround(const MarkerGlow& g) {
-        const size_t s = std::find(std::begin(kSigmas), std::end(kSigmas), g.sigma_) - kSigmas;
-        const size_t p = std::find(std::begin(kPeaks), std::end(kPeaks), g.peak_) - kPeaks;
+    static Grid gridAround(const Start& g) {
+        const size_t s = std::find(std::begin(kSigmas), std::end(kSigmas), g.sigma) - kSigmas;
+        const size_t p = std::find(std::begin(kPeaks), std::end(kPeaks), g.peak) - kPeaks;
         return {s > 0 ? s - 1 : 0, std::min(s + 1, std::size(kSigmas) - 1), p > 0 ? p - 1 : 0,
                 std::min(p + 1, std::size(kPeaks) - 1)};
     }
 
     // The best sigma and peak of the grid for a glow centred at (col, row), with its cost. The
-    // peaks of a sigma are costed together, cell by cell. The cells from the k-th on can lower a
-    // cost by at most their unlit cost: a peak is given up once that cannot bring its cost below
-    // the best, and the sigma once every peak is.
-    static std::pair<double, MarkerGlow> bestAt(const SearchCells& cells, double col, double row,
-                                                const Grid& grid = {}) {
-        std::pair<double, MarkerGlow> best{INFINITY, {}};
-        std::pair<size_t, double> reached[kSampledCells * kSampledCells];
-        double saving[kSampledCells * kSampledCells + 1];
+    // peaks of a sigma are costed together, a few cells at a time. The cells from the k-th on
+    // can lower a cost by at most their unlit cost: the sigma is given up once that cannot
+    // bring any of its peaks' costs below the best.
+    static Start bestAt(const SearchCells& cells, double col, double row, const Grid& grid = {}) {
+        Start best;
+        // The reached cells, each field in a row of its own so that a block of them is costed
+        // for a peak in a few vector steps.
+        constexpr size_t kMost = kSampledCells * kSampledCells;
+        double value[kMost], floor[kMost], tone[kMost], other[kMost], unlit[kMost], shape[kMost];
+        double saving[kMost + 1];
         const int halfCol = static_cast<int>(std::lround(2.0 * col)),
                   halfRow = static_cast<int>(std::lround(2.0 * row));
         for (size_t s = grid.firstSigma; s <= grid.lastSigma; ++s) {
@@ -267,40 +279,40 @@ struct GlowFit {
                 if (!reaches(down[row])) continue;
                 for (int col = firstCol; col <= lastCol; ++col) {
                     const int i = cells.index[row][col];
-                    const double shape = across[col] * down[row];
-                    if (i >= 0 && reaches(shape)) reached[count++] = {i, shape};
+                    const double reach = across[col] * down[row];
+                    if (i < 0 || !reaches(reach)) continue;
+                    const SearchCell& c = cells.cell[i];
+                    value[count] = c.value, floor[count] = c.floor, tone[count] = c.tone;
+                    other[count] = c.other, unlit[count] = c.unlit, shape[count++] = reach;
                 }
             }
             saving[count] = 0;
-            for (size_t k = count; k-- > 0;)
-                saving[k] = saving[k + 1] + cells.cell[reached[k].first].unlit;
+            for (size_t k = count; k-- > 0;) saving[k] = saving[k + 1] + unlit[k];
             // Each peak's cost after the cells before the k-th.
             constexpr size_t kPeakCount = std::size(kPeaks);
             double cost[kPeakCount];
             std::fill(cost, cost + kPeakCount, cells.unlit);
-            const double before = best.first;
+            const double before = best.cost;
             const auto givenUp = [&](size_t k) {
                 return std::all_of(cost + grid.firstPeak, cost + grid.lastPeak + 1,
                                    [&](double c) { return c - saving[k] >= before; });
             };
             size_t k = 0;
-            for (; k < count && (k % kGiveUpCheck != 0 || !givenUp(k)); ++k) {
-                const auto [i, shape] = reached[k];
-                const SearchCell& c = cells.cell[i];
-                for (size_t p = 0; p < kPeakCount; ++p) {
-                    const double g = kPeaks[p] * shape;
-                    const double term = std::min(searchCost(c.value, c.floor, c.tone, g),
-                                                 searchCost(c.value, c.floor, c.other, g));
-                    cost[p] += term - c.unlit;
+            for (; k < count && !givenUp(k); k += kGiveUpCheck) {
+                const size_t end = std::min(k + kGiveUpCheck, count);
+                for (size_t p = grid.firstPeak; p <= grid.lastPeak; ++p) {
+                    double term[kGiveUpCheck];
+                    for (size_t j = k; j < end; ++j) {
+                        const double g = kPeaks[p] * shape[j];
+                        term[j - k] = std::min(searchCost(value[j], floor[j], tone[j], g),
+                                               searchCost(value[j], floor[j], other[j], g));
+                    }
+                    for (size_t j = k; j < end; ++j) cost[p] += term[j - k] - unlit[j];
                 }
             }
             if (k < count) continue;
             for (size_t p = grid.firstPeak; p <= grid.lastPeak; ++p) {
-                if (cost[p] < best.first) {
-                    best.first = cost[p];
-                    best.second.col_ = col, best.second.row_ = row;
-                    best.second.sigma_ = sigma, best.second.peak_ = kPeaks[p];
-                }
+                if (cost[p] < best.cost) best = {cost[p], col, row, sigma, kPeaks[p]};
             }
         }
         return best;
@@ -308,11 +320,11 @@ struct GlowFit {
 
     // Levenberg-Marquardt from a start, reweighted as Tukey's biweight. A rejected step leaves
     // the glow, so its weights and normal equations are kept and only the damping grows; an
-    // accepted one brings its glow's residuals.
-    static void refine(std::vector<GlowCell>& cells, MarkerGlow& g) {
+    // accepted one brings its glow's residuals. Returns the refined glow's cost, each cell's
+    // squared residual cut at cut's square.
+    static double refine(std::vector<GlowCell>& cells, MarkerGlow& g, double cut) {
         double damping = kFirstDamping;
         std::vector<double> residuals(cells.size()), nextResiduals(cells.size());
-        MedianDeviation medianDeviation(cells.size());
         Profile glow(g);
         for (size_t i = 0; i < cells.size(); ++i)
             residuals[i] = bestResidual(cells[i], glow.at(cells[i]));
@@ -322,19 +334,22 @@ struct GlowFit {
         for (int iteration = 0; iteration < kIterations; ++iteration) {
             if (moved) {
                 g.spread_ = std::max(kMinSpread, 1.4826 * medianDeviation(residuals));
-                const double cut = kTukeyCut * g.spread_;
+                // Reciprocals, so that no cell takes a division.
+                const double perCut = 1.0 / (kTukeyCut * g.spread_);
+                const double perS2 = 1.0 / (g.sigma_ * g.sigma_), perS3 = perS2 / g.sigma_,
+                             perPeak = 1.0 / g.peak_;
                 std::fill(&normal[0][0], &normal[0][0] + 16, 0.0);
                 std::fill(right, right + 4, 0.0);
                 cost = 0;
                 for (size_t i = 0; i < cells.size(); ++i) {
                     GlowCell& c = cells[i];
-                    const double e = glow.at(c), r = residuals[i], x = r / cut;
+                    const double e = glow.at(c), r = residuals[i], x = r * perCut;
                     c.weight = std::abs(x) < 1 ? (1 - x * x) * (1 - x * x) : 0.0;
                     cost += c.weight * r * r;
                     if (c.weight == 0 || !followsGlow(c, e)) continue;
-                    const double dc = c.col - g.col_, dr = c.row - g.row_, s2 = g.sigma_ * g.sigma_;
-                    const double j[4] = {e * dc / s2, e * dr / s2,
-                                         e * (dc * dc + dr * dr) / (s2 * g.sigma_), e / g.peak_};
+                    const double dc = c.col - g.col_, dr = c.row - g.row_;
+                    const double j[4] = {e * dc * perS2, e * dr * perS2,
+                                         e * (dc * dc + dr * dr) * perS3, e * perPeak};
                     const double wr = c.weight * r;
                     for (int a = 0; a < 4; ++a) {
                         const double wj = j[a] * c.weight;
@@ -350,7 +365,7 @@ struct GlowFit {
             for (int k = 0; k < 4; ++k) damped(k, k) *= 1.0 + damping;
             // Matx's own solver: no Mat headers made and checked at every step.
             const cv::Vec4d step = damped.solve(cv::Vec4d(right), cv::DECOMP_CHOLESKY);
-            if (step == cv::Vec4d::all(0)) return;
+            if (step == cv::Vec4d::all(0)) break;
             MarkerGlow next = g;
             next.col_ += step[0], next.row_ += step[1];
             next.sigma_ = std::max(kSmallestSigma, next.sigma_ + step[2]);
@@ -362,15 +377,16 @@ struct GlowFit {
                 nextCost += cells[i].weight * r * r;
             }
             moved = nextCost < cost;
-            if (moved && cost - nextCost <= kConverged * cost) {
-                g = next;
-                return;
-            }
+            const bool converged = moved && cost - nextCost <= kConverged * cost;
             if (moved)
                 g = next, glow = nextGlow, residuals.swap(nextResiduals), damping *= 0.3;
             else if ((damping *= 10) > kMaxDamping)
-                return;
+                break;
+            if (converged) break;
         }
+        double cutCost = 0;
+        for (const double r : residuals) cutCost += std::min(r * r, cut * cut);
+        return cutCost;
     }
 
     // The glow centred near some of the given cells that accounts best for the cells, with its
@@ -381,24 +397,23 @@ struct GlowFit {
                                                 const std::vector<cv::Point>& around, int count,
                                                 bool narrow) {
         const SearchCells searched(cells);
-        std::vector<std::pair<double, MarkerGlow>> coarse, starts;
+        std::vector<Start> coarse, starts;
         for (const cv::Point& p : around) coarse.push_back(bestAt(searched, p.x, p.y));
         // Centres around neighbouring starts coincide: each is costed once.
-        std::vector<std::pair<Grid, std::pair<double, MarkerGlow>>> costed;
+        std::vector<std::pair<Grid, Start>> costed;
         const auto bestAround = [&](double col, double row, const Grid& grid) {
             const auto known = std::find_if(costed.begin(), costed.end(), [&](const auto& k) {
-                const MarkerGlow& g = k.second.second;
-                return g.col_ == col && g.row_ == row && k.first == grid;
+                return k.second.col == col && k.second.row == row && k.first == grid;
             });
             if (known != costed.end()) return known->second;
             costed.push_back({grid, bestAt(searched, col, row, grid)});
             return costed.back().second;
         };
-        const auto cheaper = [](const auto& a, const auto& b) { return a.first < b.first; };
+        const auto cheaper = [](const Start& a, const Start& b) { return a.cost < b.cost; };
         std::sort(coarse.begin(), coarse.end(), cheaper);
         coarse.resize(std::min<size_t>(coarse.size(), count));
-        for (const auto& [cost, g] : coarse) {
-            starts.push_back({cost, g});
+        for (const Start& g : coarse) {
+            starts.push_back(g);
             for (const auto& [dc, dr] : {std::pair{-0.5, -0.5},
                                          {0.0, -0.5},
                                          {0.5, -0.5},
@@ -408,22 +423,22 @@ struct GlowFit {
                                          {0.0, 0.5},
                                          {0.5, 0.5}})
                 starts.push_back(
-                    bestAround(g.col_ + dc, g.row_ + dr, narrow ? gridAround(g) : Grid{}));
+                    bestAround(g.col + dc, g.row + dr, narrow ? gridAround(g) : Grid{}));
         }
         std::sort(starts.begin(), starts.end(), cheaper);
         std::vector<MarkerGlow> chosen;
-        for (const auto& start : starts) {
-            const MarkerGlow& g = start.second;
+        for (const Start& g : starts) {
+            // Centres lie half a cell apart: their squared distances are exact.
             const bool apart = std::none_of(chosen.begin(), chosen.end(), [&](const MarkerGlow& c) {
-                return std::hypot(c.col_ - g.col_, c.row_ - g.row_) < 1.0;
+                const double dc = c.col_ - g.col, dr = c.row_ - g.row;
+                return dc * dc + dr * dr < 1.0;
             });
-            if (apart) chosen.push_back(g);
+            if (apart) chosen.push_back(g.glow());
             if (static_cast<int>(chosen.size()) == count) break;
         }
         std::pair<double, MarkerGlow> best{INFINITY, {}};
         for (MarkerGlow g : chosen) {
-            refine(cells, g);
-            const double cost = truncatedCost(cells, g, kTukeyCut * kMinSpread);
+            const double cost = refine(cells, g, kTukeyCut * kMinSpread);
             if (cost < best.first) best = {cost, g};
         }
         return best;
@@ -434,8 +449,7 @@ struct GlowFit {
                                        double reach) {
         std::vector<cv::Point> found;
         for (const GlowCell& other : cells)
-            if (std::hypot(other.col - c.col, other.row - c.row) <= reach)
-                found.push_back({other.col, other.row});
+            if (withinReach(other, c, reach)) found.push_back({other.col, other.row});
         return found;
     }
 };
@@ -480,7 +494,7 @@ void MarkerGlow::findAmbiguousCells(const CellValues& values, const MarkerLight&
         bestResidual(c, GlowFit::at(*this, c.col, c.row));
         if (c.print != Print::Either || !c.asPaper || std::isnan(tones[c.row][c.col])) continue;
         const bool nearLit = std::any_of(cells.begin(), cells.end(), [&](const GlowCell& o) {
-            return isLit(o) && std::hypot(o.col - c.col, o.row - c.row) <= kAmbiguityReach;
+            return isLit(o) && withinReach(o, c, kAmbiguityReach);
         });
         if (!nearLit) continue;
         std::vector<GlowCell> asInk = cells;
