@@ -57,9 +57,12 @@ void follow(signed char* pixels, const int offsets[16], cv::Point start, bool ho
     }
 }
 
-// The pixels of row from x to x + 15 that differ from the one before each, as bits.
+// The pixels of row from x to x + 15 of which one is dark (any label) and the one before it
+// is not, or the other way round, as bits: only there can a boundary start, and the labels of
+// followed boundaries change along a region's row far more often.
 int changesAt(const signed char* row, int x) {
-    return cv::v_signmask(cv::v_load(row + x) != cv::v_load(row + x - 1));
+    const cv::v_int8x16 zero = cv::v_setzero_s8();
+    return cv::v_signmask((cv::v_load(row + x) == zero) != (cv::v_load(row + x - 1) == zero));
 }
 
 }  // namespace
@@ -107,7 +110,7 @@ void findOuterOutlines(const cv::Mat& image, int minPoints, std::vector<Contour>
         }
 #endif
         for (; x < width; ++x)
-            if (row[x] != row[x - 1]) boundaryAt(row, x, y);
+            if ((row[x] == 0) != (row[x - 1] == 0)) boundaryAt(row, x, y);
     }
     // cv::findContours lists the regions last found first.
     std::reverse(outlines.begin(), outlines.end());
