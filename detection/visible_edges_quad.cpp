@@ -118,13 +118,11 @@ bool crossing(const Run& a, const Run& b, cv::Point2f& p) {
     return true;
 }
 
-// How well four runs, in clockwise order around the region, make its square: the share of the
-// quadrilateral's outline they cover (a run along the frame's edge covers none: it may be the
-// frame's rather than the square's), or 0 when their crossings make no square that holds them.
-double squareFit(const Run* sides[4], double regionArea, Quad& quad) {
-    if (std::count_if(sides, sides + 4, [](const Run* r) { return r->alongFrame; }) > 1) return 0.0;
-    for (int k = 0; k < 4; ++k)
-        if (!crossing(*sides[(k + 3) % 4], *sides[k], quad[k])) return 0.0;
+// How well four runs, in clockwise order around the region, make its square, whose corners (the
+// crossings of neighbouring runs) quad holds: the share of the quadrilateral's outline they
+// cover (a run along the frame's edge covers none: it may be the frame's rather than the
+// square's), or 0 when they make no square that holds them.
+double squareFit(const Run* sides[4], double regionArea, const Quad& quad) {
     double covered = 0.0, perimeter = 0.0, shortest = 1e30, longest = 0.0;
     for (int k = 0; k < 4; ++k) {
         const cv::Point2d a(quad[k]), b(quad[(k + 1) % 4]), c(quad[(k + 2) % 4]);
@@ -141,9 +139,7 @@ double squareFit(const Run* sides[4], double regionArea, Quad& quad) {
         perimeter += side;
         shortest = std::min(shortest, side), longest = std::max(longest, side);
     }
-    const std::vector<cv::Point2f> corners(quad.begin(), quad.end());
-    if (shortest < kMinSideRatio * longest ||
-        regionArea < kMinFilledShare * cv::contourArea(corners))
+    if (shortest < kMinSideRatio * longest || regionArea < kMinFilledShare * cv::contourArea(quad))
         return 0.0;
     return covered / perimeter;
 }
@@ -165,16 +161,35 @@ bool quadFromVisibleEdges(const std::vector<cv::Point>& outline, cv::Size frameS
     }
     std::sort(byAngle.begin(), byAngle.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Each pair of runs meets in many of the fours: where, and whether at a clear angle, is
+    // worked out once (first the run before, in that order).
+    const size_t n = byAngle.size();
+    bool meet[kMaxRuns][kMaxRuns];
+    cv::Point2f corner[kMaxRuns][kMaxRuns];
+    for (size_t a = 0; a < n; ++a)
+        for (size_t b = 0; b < n; ++b)
+            meet[a][b] = a != b && crossing(*byAngle[a].second, *byAngle[b].second, corner[a][b]);
     double best = kMinCoverage;
     bool found = false;
-    const size_t n = byAngle.size();
     for (size_t i = 0; i < n; ++i)
         for (size_t j = i + 1; j < n; ++j)
             for (size_t k = j + 1; k < n; ++k)
                 for (size_t l = k + 1; l < n; ++l) {
-                    const Run* sides[4] = {byAngle[i].second, byAngle[j].second, byAngle[k].second,
-                                           byAngle[l].second};
+                    const size_t at[4] = {i, j, k, l};
+                    const Run* sides[4];
                     Quad candidate;
+                    int alongFrame = 0, corners = 0;
+                    for (int s = 0; s < 4; ++s) {
+                        sides[s] = byAngle[at[s]].second;
+                        alongFrame += sides[s]->alongFrame;
+                    }
+                    if (alongFrame > 1) continue;
+                    for (; corners < 4; ++corners) {
+                        const size_t before = at[(corners + 3) % 4], after = at[corners];
+                        if (!meet[before][after]) break;
+                        candidate[corners] = corner[before][after];
+                    }
+                    if (corners < 4) continue;
                     const double fit = squareFit(sides, area, candidate);
                     if (fit > best) best = fit, quad = candidate, found = true;
                 }
