@@ -54,6 +54,8 @@ constexpr float kSameSquareShare = 0.1f;
 constexpr float kSameCornerCells = 0.5f;
 // Two guesses of one region whose corners lie this near (pixels) are the same square.
 constexpr float kSameGuessPixels = 1.0f;
+// At the frame's edge, a diagonal step of a pixel apart (sqrt 2) still is.
+constexpr float kSameCutGuessPixels = 1.5f;
 
 float sideLength(const std::vector<cv::Point>& polygon, int k) {
     const cv::Point d = polygon[(k + 1) % 4] - polygon[k];
@@ -288,9 +290,12 @@ void findDarkQuads(const cv::Mat& dark, int minPoints, std::vector<SquareGuesses
         if (fromHull && worthGuessing(quad)) addGuesses(quad, dark.size(), regions);
         // Something dark laid over the square's edge (a finger) joins its region and widens
         // the hull beyond the square: the outline's own straight runs still show its sides.
+        // At the frame's edge the two differ by a pixel step where the edge cuts the outline,
+        // and each guess of theirs, most of them beyond the frame, is read.
         Quad own;
+        const float sameGuess = atFrameEdge ? kSameCutGuessPixels : kSameGuessPixels;
         if (quadFromVisibleEdges(contours[i], dark.size(), own) &&
-            (!fromHull || !cornersWithin(quad, own, kSameGuessPixels)) && worthGuessing(own))
+            (!fromHull || !cornersWithin(quad, own, sameGuess)) && worthGuessing(own))
             addGuesses(own, dark.size(), regions);
     }
     addSquaresJoinedThinly(dark, std::move(inside), minPoints, regions);
