@@ -150,6 +150,9 @@ std::optional<Attempt> readRegion(const cv::Mat& gray, cv::Size frameSize,
         if (kept && (!read || attempt.reading.marker.id != kept->reading.marker.id)) break;
         if (read && (!kept || attempt.reading.unclearCells < kept->reading.unclearCells))
             kept = attempt;
+        // No later guess leaves fewer than no cells unclear: the rest are read for the pictures
+        // only.
+        if (kept && kept->reading.unclearCells == 0 && !timer.wantsImages()) break;
     }
     if (kept && !kept->settled) settleReading(gray, sourceScale, timer, *kept);
     return kept;
