@@ -47,9 +47,12 @@ constexpr float kMinRingContrast = 12.0f;
 // while nearly half the outlines of ordinary frames that fail the reading (dark blobs) show less.
 constexpr float kMinLightestCodeShare = 0.5f;
 // The corners of a marker read are refined until they move less than this (pixels of the
-// searched frame), at most this many more times.
+// searched frame), at most this many more times: the corners of a smeared marker creep on pass
+// after pass without settling, and past six passes they creep away from the true corners (on the
+// motion-blurred frames the 95th percentile of corner errors is 1.12 pixels after six, 1.23 after
+// eight; the other cases' figures are the same either way).
 constexpr float kSettledCorner = 0.01f;
-constexpr int kMaxSettlingPasses = 8;
+constexpr int kMaxSettlingPasses = 6;
 
 // A reading with how sure it is (its unclear cells and its clearance), to choose between two
 // readings of one marker, and its place in the order the outlines were found.
