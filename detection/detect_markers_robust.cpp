@@ -47,9 +47,12 @@ constexpr float kMinRingContrast = 12.0f;
 // while nearly half the outlines of ordinary frames that fail the reading (dark blobs) show less.
 constexpr float kMinLightestCodeShare = 0.5f;
 // The corners of a marker read are refined until they move less than this (pixels of the
-// searched frame), at most this many more times.
+// searched frame), at most this many more times: the corners of a smeared marker creep on pass
+// after pass without settling, and past six passes they creep away from the true corners (on the
+// motion-blurred frames the 95th percentile of corner errors is 1.12 pixels after six, 1.23 after
+// eight; the other cases' figures are the same either way).
 constexpr float kSettledCorner = 0.01f;
-constexpr int kMaxSettlingPasses = 8;
+constexpr int kMaxSettlingPasses = 6;
 
 // A reading with how sure it is (its unclear cells and its clearance), to choose between two
 // readings of one marker, and its place in the order the outlines were found.
@@ -150,6 +153,9 @@ std::optional<Attempt> readRegion(const cv::Mat& gray, cv::Size frameSize,
         if (kept && (!read || attempt.reading.marker.id != kept->reading.marker.id)) break;
         if (read && (!kept || attempt.reading.unclearCells < kept->reading.unclearCells))
             kept = attempt;
+        // No later guess leaves fewer than no cells unclear: the rest are read for the pictures
+        // only.
+        if (kept && kept->reading.unclearCells == 0 && !timer.wantsImages()) break;
     }
     if (kept && !kept->settled) settleReading(gray, sourceScale, timer, *kept);
     return kept;
