@@ -5,6 +5,8 @@
 #include <opencv2/calib3d.hpp>
 #include <vector>
 
+#include "pose_refinement.h"
+
 namespace {
 
 // Two solutions whose errors are within this ratio are too close to tell apart by the
@@ -18,20 +20,6 @@ constexpr double kFallbackError = 1.0;
 std::vector<cv::Point3d> markerCorners(double side) {
     const double h = side / 2.0;
     return {{-h, h, 0.0}, {h, h, 0.0}, {h, -h, 0.0}, {-h, -h, 0.0}};
-}
-
-double reprojectionError(const std::vector<cv::Point3d>& object,
-                         const std::vector<cv::Point2d>& image, const CameraModel& camera,
-                         const MarkerPose& pose) {
-    std::vector<cv::Point2d> projected;
-    cv::projectPoints(object, pose.rvec, pose.tvec, camera.cameraMatrix, camera.distortion,
-                      projected);
-    double sum = 0.0;
-    for (size_t k = 0; k < image.size(); ++k) {
-        const cv::Point2d d = projected[k] - image[k];
-        sum += d.dot(d);
-    }
-    return std::sqrt(sum / image.size());
 }
 
 // The angle between two rotations, in radians.
@@ -57,7 +45,7 @@ bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double m
                             false, method);
         for (size_t i = 0; i < rvecs.size(); ++i) {
             MarkerPose solution{cv::Vec3d(rvecs[i]), cv::Vec3d(tvecs[i]), 0.0};
-            solution.error = reprojectionError(object, image, camera, solution);
+            solution.error = reprojectionError(object, image, camera, solution.rvec, solution.tvec);
             if (std::isfinite(solution.error) && solution.tvec[2] > 0)
                 solutions.push_back(solution);
         }
@@ -78,11 +66,10 @@ bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double m
                 rotationDistance(solutions[0].rvec, previous->rvec)) {
             pose = solutions[1];
         }
-        cv::solvePnPRefineLM(object, image, camera.cameraMatrix, camera.distortion, pose.rvec,
-                             pose.tvec);
+        refinePose(object, image, camera, pose.rvec, pose.tvec);
     } catch (const cv::Exception&) {
         return false;  // corners the solvers cannot take, such as coincident or infinite ones
     }
-    pose.error = reprojectionError(object, image, camera, pose);
+    pose.error = reprojectionError(object, image, camera, pose.rvec, pose.tvec);
     return std::isfinite(pose.error) && pose.tvec[2] > 0;
 }

@@ -1,5 +1,6 @@
 // Marker poses read back from corners projected through a known camera, the frame conventions,
-// the choice between the two tilts a distant square allows, and poses of rendered markers.
+// the choice between the two tilts a distant square allows, poses of rendered markers, and the
+// refinement and reprojection error against OpenCV's own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 
 #include "frame_detection.h"
 #include "marker_pose.h"
+#include "pose_refinement.h"
 #include "support/printed_scenes.h"
 
 namespace {
@@ -44,6 +46,74 @@ MarkerPose estimate(const Quad& corners, double side, const MarkerPose* previous
     MarkerPose pose;
     EXPECT_TRUE(estimateMarkerPose(corners, camera(), side, previous, pose));
     return pose;
+}
+
+// The test camera without distortion, with a webcam's five coefficients, and with all fourteen
+// of OpenCV's model (rational, thin prism, tilted sensor), each strong enough to move the
+// corners of a marker near the frame's edge by pixels.
+std::vector<CameraModel> lenses() {
+    std::vector<CameraModel> all(3, camera());
+    all[1].distortion = (cv::Mat_<double>(1, 5) << -0.28, 0.11, 0.0012, -0.0008, -0.02);
+    all[2].distortion = (cv::Mat_<double>(1, 14) << -0.25, 0.09, 0.001, -0.0015, -0.01, 0.05, -0.02,
+                         0.004, 0.012, -0.008, -0.01, 0.009, 0.01, -0.015);
+    return all;
+}
+
+const std::vector<cv::Point3d> kUnitSquare = {
+    {-0.5, 0.5, 0}, {0.5, 0.5, 0}, {0.5, -0.5, 0}, {-0.5, -0.5, 0}};
+
+// Poses across the frame: face on (a turn of nearly 180 degrees, where Rodrigues vectors of
+// the same rotation are nearly as long as pi on either side), steep, in a corner of the frame,
+// far and small, and far, small and barely tilted, where the error is so flat along the tilt
+// that OpenCV's twenty steps end degrees short of the fit.
+const struct RefinedCase {
+    double turn, tilt;  // degrees, as in KnownTurnsAndDistancesReadBack
+    cv::Vec3d t;
+    bool longWayRound;  // the start's Rodrigues vector longer than pi, the same rotation
+    bool stopsShort;
+} kRefinedCases[] = {
+    {0, 4, {0.2, -0.1, 6}, false, false},   {0, 4, {0.2, -0.1, 6}, true, false},
+    {35, 60, {0.5, 0.3, 5}, false, false},  {200, 30, {-3.2, 1.7, 8}, false, false},
+    {290, 50, {2.9, -1.6, 7}, true, false}, {120, 15, {0.4, 0.2, 40}, false, false},
+    {250, 3, {0.1, 0.1, 50}, false, true},
+};
+
+cv::Matx33d caseRotation(const RefinedCase& c) {
+    return kFacing * rotation({0, 0, 1}, c.turn) * rotation({1, 0, 0}, c.tilt);
+}
+
+cv::Vec3d rodrigues(const cv::Matx33d& R) {
+    cv::Vec3d v;
+    cv::Rodrigues(R, v);
+    return v;
+}
+
+double rotationBetweenDegrees(const cv::Vec3d& a, const cv::Vec3d& b) {
+    cv::Matx33d Rb;
+    cv::Rodrigues(b, Rb);
+    return rotationErrorDegrees(a, Rb);
+}
+
+// The corners of a case, each moved by up to a fifth of a pixel the way a detector errs, so
+// that no pose fits them exactly.
+std::vector<cv::Point2d> offCorners(const RefinedCase& c, const CameraModel& lens) {
+    const cv::Point2d moves[4] = {{0.2, -0.1}, {-0.15, 0.2}, {0.1, 0.15}, {-0.2, -0.1}};
+    std::vector<cv::Point2d> image;
+    cv::projectPoints(kUnitSquare, rodrigues(caseRotation(c)), c.t, lens.cameraMatrix,
+                      lens.distortion, image);
+    for (int k = 0; k < 4; ++k) image[k] += moves[k];
+    return image;
+}
+
+// Refines from rvec, tvec both ways, and expects the same pose: within 0.001 degree (Rodrigues
+// vectors that close hold no larger turn between them) and a millionth of the distance.
+void expectRefinedAsByOpenCV(const std::vector<cv::Point2d>& image, const CameraModel& lens,
+                             cv::Vec3d rvec, cv::Vec3d tvec) {
+    cv::Vec3d rvecCv = rvec, tvecCv = tvec;
+    cv::solvePnPRefineLM(kUnitSquare, image, lens.cameraMatrix, lens.distortion, rvecCv, tvecCv);
+    refinePose(kUnitSquare, image, lens, rvec, tvec);
+    EXPECT_LE(cv::norm(rvec - rvecCv), 1.7e-5) << rvec << " against " << rvecCv;
+    EXPECT_LE(cv::norm(tvec - tvecCv), 1e-6 * cv::norm(tvecCv)) << tvec << " against " << tvecCv;
 }
 
 }  // namespace
@@ -158,5 +228,78 @@ TEST(MarkerPose, RenderedMarkersPosesAreMeasuredThroughTheScaledCamera) {
         EXPECT_LE(rotationErrorDegrees(found.poses[0]->rvec, c.R), 0.3);
         EXPECT_LE(cv::norm(found.poses[0]->tvec - c.t), 0.003 * cv::norm(c.t));
         EXPECT_LE(found.poses[0]->error, 0.1);
+    }
+}
+
+// From a start two degrees and a twentieth of the distance off, the refinement ends where
+// OpenCV's Levenberg-Marquardt does through every lens: at the fit, and degrees short of it
+// where OpenCV's steps end there.
+TEST(PoseRefinement, EndsWhereOpenCVsRefinementEnds) {
+    for (const CameraModel& lens : lenses()) {
+        for (const RefinedCase& c : kRefinedCases) {
+            SCOPED_TRACE(testing::Message()
+                         << lens.distortion.cols << " coefficients, turn " << c.turn << ", tilt "
+                         << c.tilt << ", t " << c.t << (c.longWayRound ? ", long way round" : ""));
+            const std::vector<cv::Point2d> image = offCorners(c, lens);
+            cv::Vec3d rvec = rodrigues(rotation({1, -2, 0.5}, 2) * caseRotation(c));
+            if (c.longWayRound) rvec *= 1 - 2 * CV_PI / cv::norm(rvec);
+            cv::Vec3d tvec = c.t * 1.05;
+            if (c.stopsShort) {
+                cv::Vec3d rvecCv = rvec, tvecCv = tvec, rvecFit = rvec, tvecFit = tvec;
+                cv::solvePnPRefineLM(kUnitSquare, image, lens.cameraMatrix, lens.distortion, rvecCv,
+                                     tvecCv);
+                cv::solvePnPRefineLM(kUnitSquare, image, lens.cameraMatrix, lens.distortion,
+                                     rvecFit, tvecFit, {cv::TermCriteria::COUNT, 500, 0});
+                ASSERT_GE(rotationBetweenDegrees(rvecFit, rvecCv), 1.0) << "the fixture";
+            }
+            expectRefinedAsByOpenCV(image, lens, rvec, tvec);
+        }
+    }
+}
+
+// The same on poses drawn across the frame (tilts up to 70 degrees, 4 to 50 sides away),
+// corners a quarter of a pixel off (RMS), starts up to 3 degrees and a tenth of the distance
+// off: every turn of OpenCV's damping comes up.
+TEST(PoseRefinement, EndsWhereOpenCVsRefinementEndsOnDrawnPoses) {
+    constexpr int kDrawnPoses = 150;
+    cv::RNG rng(11);
+    for (const CameraModel& lens : lenses()) {
+        for (int i = 0; i < kDrawnPoses; ++i) {
+            const double z = rng.uniform(4.0, 50.0), across = rng.uniform(0.0, 2 * CV_PI);
+            const cv::Vec3d t(rng.uniform(-0.35, 0.35) * z, rng.uniform(-0.2, 0.2) * z, z);
+            const cv::Matx33d R =
+                kFacing * rotation({0, 0, 1}, rng.uniform(0.0, 360.0)) *
+                rotation({std::cos(across), std::sin(across), 0}, rng.uniform(0.0, 70.0));
+            std::vector<cv::Point2d> image;
+            cv::projectPoints(kUnitSquare, rodrigues(R), t, lens.cameraMatrix, lens.distortion,
+                              image);
+            for (cv::Point2d& p : image) p += cv::Point2d(rng.gaussian(0.25), rng.gaussian(0.25));
+            const cv::Vec3d off(rng.gaussian(1.0), rng.gaussian(1.0), rng.gaussian(1.0));
+            SCOPED_TRACE(testing::Message() << lens.distortion.cols << " coefficients, pose " << i);
+            expectRefinedAsByOpenCV(image, lens,
+                                    rodrigues(rotation(off, rng.uniform(0.0, 3.0)) * R),
+                                    t * rng.uniform(0.9, 1.1));
+        }
+    }
+}
+
+// Off the fit, where the corners lie pixels from the projection, the error is the RMS of
+// cv::projectPoints' distances through every lens.
+TEST(PoseRefinement, ReprojectionErrorIsThatOfOpenCVsProjection) {
+    for (const CameraModel& lens : lenses()) {
+        for (const RefinedCase& c : kRefinedCases) {
+            SCOPED_TRACE(testing::Message() << lens.distortion.cols << " coefficients, turn "
+                                            << c.turn << ", t " << c.t);
+            const std::vector<cv::Point2d> image = offCorners(c, lens);
+            const cv::Vec3d rvec(2.9, 0.3, -0.4), tvec = c.t * 1.1;
+            std::vector<cv::Point2d> projected;
+            cv::projectPoints(kUnitSquare, rvec, tvec, lens.cameraMatrix, lens.distortion,
+                              projected);
+            double sum = 0.0;
+            for (size_t k = 0; k < image.size(); ++k)
+                sum += std::pow(cv::norm(projected[k] - image[k]), 2);
+            EXPECT_NEAR(reprojectionError(kUnitSquare, image, lens, rvec, tvec),
+                        std::sqrt(sum / image.size()), 1e-9);
+        }
     }
 }
