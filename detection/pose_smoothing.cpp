@@ -7,15 +7,16 @@
 
 namespace {
 
-// The cutoff (cycles per frame) of a still marker's average: it spans some sixty frames (two
-// seconds of video), so that a small marker's rotation noise in a noisy image, near a degree,
-// falls to a tenth of that.
-constexpr double kStillCutoff = 0.003;
+// The cutoff (cycles per frame) of a still marker's average: it spans about a hundred frames
+// (three seconds of video), so that a small marker's rotation noise in a noisy image, a degree
+// or more, falls to a tenth of that.
+constexpr double kStillCutoff = 0.0015;
 // A lead up to this many times what the noise alone gives is the noise's own wander; beyond
-// it the cutoff rises by kCutoffPerLead cycles per frame for each further multiple, so that
-// a marker turning several degrees a frame is followed within about a frame.
+// it the cutoff rises with the square of the excess (cycles per frame per squared multiple):
+// gently at first, as a rare large noise also leads a little, then steeply, so that a marker
+// turning several degrees a frame is followed within about a frame.
 constexpr double kStillLead = 3.0;
-constexpr double kCutoffPerLead = 0.5;
+constexpr double kCutoffPerSquaredLead = 0.25;
 // The lead's own average: a third of each new frame, over about three frames.
 constexpr double kLeadShare = 0.3;
 // The noise's average spans about twenty frames once it has that many.
@@ -41,13 +42,15 @@ double adaptiveShare(const cv::Vec3d& step, const cv::Vec3d& ahead, double dt,
     }
     motion.lastStep = step;
     motion.lead += kLeadShare * (ahead - motion.lead);
-    if (motion.noiseSamples == 0) return 1.0;  // nothing known yet of the noise: the measurement
-    // What the lead's average reaches with noise alone.
+    // Until the noise is known (the second frame), the marker is taken to lie still.
     const double noiseLead = std::sqrt(motion.noise * kLeadShare / (2.0 - kLeadShare));
     const double excess =
-        std::max(0.0, cv::norm(motion.lead) / std::max(noiseLead, 1e-12) - kStillLead);
-    const double share = std::max(smoothingFactor(kStillCutoff + kCutoffPerLead * excess, dt),
-                                  1.0 / (motion.samples + 1.0));
+        motion.noiseSamples == 0
+            ? 0.0
+            : std::max(0.0, cv::norm(motion.lead) / std::max(noiseLead, 1e-12) - kStillLead);
+    const double share =
+        std::max(smoothingFactor(kStillCutoff + kCutoffPerSquaredLead * excess * excess, dt),
+                 1.0 / (motion.samples + 1.0));
     // A share of 1/n weighs the new frame as one of n: the average stands for n frames.
     motion.samples = 1.0 / share;
     return share;

@@ -81,8 +81,19 @@ bool chooseOnTrack(PoseTrack& track, const std::vector<MarkerPose>& candidates, 
     track.held = candidates[choice].rvec;
     track.mirror.reset();
     track.contraryFrames = 0;
-    track.filter = PoseFilter{};
     return true;
+}
+
+// The pose to draw: a frame that shows the held tilt goes into its filter; one that clearly
+// fits the other tilt is passed over, the filter's pose shown instead, so that a drawing does
+// not flip for a frame. (Once the track takes the other tilt, the filter follows it as it
+// does any quick turn.)
+MarkerPose smoothedOnTrack(const MarkerPose& measured, bool held, int frame, PoseTrack& track) {
+    if (!held && track.filter.started)
+        return {track.filter.pose.rvec, track.filter.pose.tvec, measured.error};
+    const MarkerPose smoothed = smoothPose(measured, frame - track.filteredFrame, track.filter);
+    track.filteredFrame = frame;
+    return smoothed;
 }
 
 // A track started on a marker's first frame: the better fit's tilt is held.
@@ -109,10 +120,13 @@ std::vector<std::optional<MarkerPose>> trackPoses(const std::vector<OrientedMark
         PoseTrack* found = trackWithinReach(marker, side, frame, known, continued);
         PoseTrack track = found ? *found : startedTrack(marker, side);
         bool held = true;
+        std::optional<MarkerPose> chosen, passedOver;
         const PoseChoice choose = [&](const std::vector<MarkerPose>& candidates) {
             size_t choice = 0;
             if (found) {
                 held = chooseOnTrack(track, candidates, choice);
+                chosen = candidates[choice];
+                if (candidates.size() > 1) passedOver = candidates[1 - std::min<size_t>(choice, 1)];
             } else {
                 track.held = candidates[0].rvec;
                 if (candidates.size() > 1) track.mirror = candidates[1].rvec;
@@ -124,7 +138,12 @@ std::vector<std::optional<MarkerPose>> trackPoses(const std::vector<OrientedMark
             poses.emplace_back();
             continue;
         }
-        if (smooth && held) pose = smoothPose(pose, frame - track.lastFrame, track.filter);
+        // Refining a nearly face-on square's tilt can slide it into the other tilt's fit: the
+        // track's choice stands, unrefined.
+        if (chosen && passedOver &&
+            rotationAngle(pose.rvec, passedOver->rvec) < rotationAngle(pose.rvec, chosen->rvec))
+            pose = *chosen;
+        if (smooth) pose = smoothedOnTrack(pose, held, frame, track);
         poses.emplace_back(pose);
         track.center = marker.center();
         track.side = side;

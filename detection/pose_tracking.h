@@ -24,6 +24,7 @@ struct PoseTrack {
     std::optional<cv::Vec3d> mirror;
     int contraryFrames = 0;  // frames in a row whose corners clearly fitted the mirror tilt
     PoseFilter filter;       // the held tilt's poses, filtered (with smoothing on)
+    int filteredFrame = 0;   // the frame the filter last took
 };
 
 // Every marker followed so far in one video, camera or sequence of frames.
@@ -34,7 +35,8 @@ struct PoseTracks {
 
 // The poses of one frame's markers (none where the corners admit none), each followed on the
 // track of the same id nearest it within reach, or starting a track; with smooth, filtered
-// along it (see pose_smoothing.h). A marker is within reach of a track when its centre is
+// along it (see pose_smoothing.h), a frame that clearly fits the tilt the track does not hold
+// showing the filtered pose instead. A marker is within reach of a track when its centre is
 // at most a marker's side from where the track last saw it for each frame since; tracks unseen
 // for several frames are dropped.
 std::vector<std::optional<MarkerPose>> trackPoses(const std::vector<OrientedMarker>& markers,

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
 #include <random>
 #include <vector>
 
+#include "frame_detection.h"
 #include "pose_smoothing.h"
 #include "pose_tracking.h"
 #include "rotations.h"
@@ -230,4 +232,61 @@ TEST(PoseSmoothing, SettlesSoonAfterAMoveStops) {
         filtered.push_back(rotationAngle(out.rvec, truth.rvec));
     }
     EXPECT_LE(rms(filtered, 0), 0.35 * rms(measured, 0));
+}
+
+namespace {
+
+// Frames of a rendered video of a small marker lying still, nearly face on, in a noisy
+// picture, whose pose is nearer the mirror tilt's than its own and more than a degree off.
+int flippedFrames(double sidePixels, double tiltDegrees, double noise, bool smooth) {
+    constexpr int kFrames = 90;
+    CameraModel frameCamera;
+    frameCamera.cameraMatrix = {700, 0, 319.5, 0, 700, 179.5, 0, 0, 1};
+    frameCamera.imageSize = kSceneSize;
+    DetectionOptions options(DetectionMode::Robust);
+    options.pose = true;
+    options.smooth = smooth;
+    options.camera = frameCamera;
+    const cv::Vec3d t(0.5, 0.3, 700.0 / sidePixels);
+    cv::Matx33d truth, mirror;
+    cv::Rodrigues(tilted(tiltDegrees), truth);
+    cv::Rodrigues(tilted(-tiltDegrees), mirror);
+    cv::Mat page = texturedBackground(5);
+    pasteOnBorder(page, printedMarker(433), projectedMarkerCorners(truth, t, 1.0, frameCamera));
+    const cv::Mat picture = photograph(page);
+    FrameDetection found;
+    int flipped = 0;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        cv::Mat grain(picture.size(), CV_32F), noisy, colour;
+        cv::RNG(frame + 1).fill(grain, cv::RNG::NORMAL, 0.0, noise);
+        picture.convertTo(noisy, CV_32F);
+        noisy += grain;
+        noisy.convertTo(noisy, CV_8U);
+        cv::cvtColor(noisy, colour, cv::COLOR_GRAY2BGR);
+        findMarkersInFrame(colour, options, found);
+        EXPECT_EQ(found.poses.size(), 1u) << "frame " << frame;
+        if (found.poses.size() != 1 || !found.poses[0]) continue;
+        cv::Vec3d truthRvec, mirrorRvec;
+        cv::Rodrigues(truth, truthRvec);
+        cv::Rodrigues(mirror, mirrorRvec);
+        const double error = rotationAngle(found.poses[0]->rvec, truthRvec) / kDegree;
+        if (error > 1.0 && rotationAngle(found.poses[0]->rvec, mirrorRvec) / kDegree < error)
+            ++flipped;
+    }
+    return flipped;
+}
+
+}  // namespace
+
+// A small marker a few degrees from face on in a noisy video: its poses keep to its own tilt
+// (following the frame before's pose alone, one contrary frame turned it over for many
+// frames), and smoothed they never leave it.
+TEST(PoseTracking, ASmallNearlyFaceOnMarkerKeepsItsTilt) {
+    const struct { double side, tilt, noise; } cases[] = {{36, 4, 12}, {36, 5, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.side << " px, " << c.tilt << " degrees, noise " << c.noise);
+        EXPECT_LE(flippedFrames(c.side, c.tilt, c.noise, false), 2);
+        EXPECT_EQ(flippedFrames(c.side, c.tilt, c.noise, true), 0);
+    }
 }
