@@ -105,6 +105,36 @@ PoseTrack startedTrack(const OrientedMarker& marker, double side) {
     return track;
 }
 
+// The marker's pose in this frame on its track, whose tilts and filter it updates: one it
+// continues (followed) or one it starts. None where the corners admit no pose.
+std::optional<MarkerPose> poseOnTrack(const OrientedMarker& marker, bool followed, int frame,
+                                      const CameraModel& camera, double markerSide, bool smooth,
+                                      PoseTrack& track) {
+    bool held = true;
+    std::optional<MarkerPose> chosen, passedOver;
+    const PoseChoice choose = [&](const std::vector<MarkerPose>& candidates) {
+        size_t choice = 0;
+        if (followed) {
+            held = chooseOnTrack(track, candidates, choice);
+            chosen = candidates[choice];
+            if (candidates.size() > 1) passedOver = candidates[1 - std::min<size_t>(choice, 1)];
+        } else {
+            track.held = candidates[0].rvec;
+            if (candidates.size() > 1) track.mirror = candidates[1].rvec;
+        }
+        return choice;
+    };
+    MarkerPose pose;
+    if (!estimateMarkerPose(marker.corners, camera, markerSide, choose, pose)) return {};
+    // Refining a nearly face-on square's tilt can slide it into the other tilt's fit: the
+    // track's choice stands, unrefined.
+    if (chosen && passedOver &&
+        rotationAngle(pose.rvec, passedOver->rvec) < rotationAngle(pose.rvec, chosen->rvec))
+        pose = *chosen;
+    if (smooth) pose = smoothedOnTrack(pose, held, frame, track);
+    return pose;
+}
+
 }  // namespace
 
 std::vector<std::optional<MarkerPose>> trackPoses(const std::vector<OrientedMarker>& markers,
@@ -119,32 +149,8 @@ std::vector<std::optional<MarkerPose>> trackPoses(const std::vector<OrientedMark
         const double side = meanSide(marker);
         PoseTrack* found = trackWithinReach(marker, side, frame, known, continued);
         PoseTrack track = found ? *found : startedTrack(marker, side);
-        bool held = true;
-        std::optional<MarkerPose> chosen, passedOver;
-        const PoseChoice choose = [&](const std::vector<MarkerPose>& candidates) {
-            size_t choice = 0;
-            if (found) {
-                held = chooseOnTrack(track, candidates, choice);
-                chosen = candidates[choice];
-                if (candidates.size() > 1) passedOver = candidates[1 - std::min<size_t>(choice, 1)];
-            } else {
-                track.held = candidates[0].rvec;
-                if (candidates.size() > 1) track.mirror = candidates[1].rvec;
-            }
-            return choice;
-        };
-        MarkerPose pose;
-        if (!estimateMarkerPose(marker.corners, camera, markerSide, choose, pose)) {
-            poses.emplace_back();
-            continue;
-        }
-        // Refining a nearly face-on square's tilt can slide it into the other tilt's fit: the
-        // track's choice stands, unrefined.
-        if (chosen && passedOver &&
-            rotationAngle(pose.rvec, passedOver->rvec) < rotationAngle(pose.rvec, chosen->rvec))
-            pose = *chosen;
-        if (smooth) pose = smoothedOnTrack(pose, held, frame, track);
-        poses.emplace_back(pose);
+        poses.push_back(poseOnTrack(marker, found, frame, camera, markerSide, smooth, track));
+        if (!poses.back()) continue;
         track.center = marker.center();
         track.side = side;
         track.lastFrame = frame;
