@@ -20,6 +20,8 @@ bool processFrame(const cv::Mat& frame) {
         std::printf("Error: frame too tall to process: %dx%d\n", frame.cols, frame.rows);
         return false;
     }
+    // The markers followed up to the video's end are not where it starts again.
+    if (playback.startedOver) forgetTracks(lastDetection);
     findMarkersInFrame(frame, viewerOptions.detection, lastDetection);
     detectedMarkers = lastDetection.markers;
     shownFrame = lastDetection.resized;

@@ -29,9 +29,10 @@ bool startPlayback(const ViewerOptions& options, const SourceSettings& settings,
 
 bool readNextFrame(cv::VideoCapture& source, VideoPlayback& playback, cv::Mat& frame) {
     if (playback.realtime) playback.clock.waitForNextFrame();
-    const bool read =
-        source.read(frame) || (playback.loop && playback.framesRead > 0 &&
-                               source.set(cv::CAP_PROP_POS_FRAMES, 0) && source.read(frame));
+    bool read = source.read(frame);
+    playback.startedOver =
+        !read && playback.loop && playback.framesRead > 0 && source.set(cv::CAP_PROP_POS_FRAMES, 0);
+    if (playback.startedOver) read = source.read(frame);
     if (read) {
         ++playback.framesRead;
         return true;

@@ -19,6 +19,7 @@ struct VideoPlayback {
     bool recording = false;
     int total = 0;  // frames the file says it has, for progress
     int framesRead = 0;
+    bool startedOver = false;  // the last frame read is the first of the video played again
     bool reportedEmptySource = false;
 };
 
@@ -29,8 +30,8 @@ bool startPlayback(const ViewerOptions& options, const SourceSettings& settings,
                    cv::VideoCapture& source, cv::Size pictureSize, VideoPlayback& playback);
 
 // The next frame of the source, paced when playing in real time, from the start again at the
-// end when looping. A source that gives no frame at all is reported once, as one that cannot
-// be opened.
+// end when looping (startedOver then says so). A source that gives no frame at all is reported
+// once, as one that cannot be opened.
 bool readNextFrame(cv::VideoCapture& source, VideoPlayback& playback, cv::Mat& frame);
 
 // After a pass has drawn into a window of the given size: records the picture when the pass

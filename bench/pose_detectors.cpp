@@ -30,9 +30,8 @@ PoseFinder ours(const CameraModel& camera) {
     options.camera = camera;
     auto result = std::make_shared<FrameDetection>();
     return [options, result](const cv::Mat& frame, const std::vector<TrueMarker>&) {
-        // The scenes are unrelated stills: no marker has a pose from a frame before.
-        result->oriented.clear();
-        result->poses.clear();
+        // The scenes are unrelated stills: no marker is followed from a frame before.
+        forgetTracks(*result);
         findMarkersInFrame(frame, options, *result);
         std::vector<FoundPose> found;
         for (size_t i = 0; i < result->oriented.size(); ++i) {

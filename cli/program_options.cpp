@@ -31,6 +31,14 @@ void addDetectionOptions(CLI::App& app, DetectionOptions& options) {
             options.pose = true;
         },
         "Also each marker's pose in the camera's frame (implies --robust)");
+    app.add_flag_function(
+        "--smooth",
+        [&options](std::int64_t) {
+            options.mode = DetectionMode::Robust;
+            options.pose = options.smooth = true;
+        },
+        "Filter each marker's pose over the frames, steady while it lies still and following "
+        "it when it moves, for drawing on it (implies --pose)");
     app.add_option_function<std::string>(
            "--camera-file",
            [&options](const std::string& path) {

@@ -43,40 +43,9 @@ void findMarkersRobust(const cv::Mat& frame, FrameDetection& result, DetectionTr
         result.markers.push_back(markerFromOriented(oriented));
 }
 
-// The pose of the same marker in the frame before, if it had one: the same id, nearest.
-const MarkerPose* previousPose(const OrientedMarker& marker,
-                               const std::vector<OrientedMarker>& previousMarkers,
-                               const std::vector<std::optional<MarkerPose>>& previousPoses) {
-    const MarkerPose* nearest = nullptr;
-    double nearestDistance = 0.0;
-    // Poses pair up with the markers, or there are none: the frame before may have been
-    // searched without them.
-    for (size_t i = 0; i < previousPoses.size(); ++i) {
-        if (previousMarkers[i].id != marker.id || !previousPoses[i]) continue;
-        const double distance = cv::norm(previousMarkers[i].center() - marker.center());
-        if (!nearest || distance < nearestDistance)
-            nearest = &*previousPoses[i], nearestDistance = distance;
-    }
-    return nearest;
-}
-
-void estimatePoses(const DetectionOptions& options,
-                   const std::vector<OrientedMarker>& previousMarkers,
-                   const std::vector<std::optional<MarkerPose>>& previousPoses,
-                   FrameDetection& result) {
-    const CameraModel camera = cameraForFrame(options, result.resized.size());
-    for (const OrientedMarker& marker : result.oriented) {
-        MarkerPose pose;
-        const MarkerPose* previous = previousPose(marker, previousMarkers, previousPoses);
-        if (estimateMarkerPose(marker.corners, camera, options.markerSide, previous, pose)) {
-            result.poses.emplace_back(pose);
-        } else {
-            result.poses.emplace_back();
-        }
-    }
-}
-
 }  // namespace
+
+void forgetTracks(FrameDetection& result) { result.tracks = PoseTracks{}; }
 
 CameraModel cameraForFrame(const DetectionOptions& options, cv::Size frameSize) {
     return options.camera ? scaledCamera(*options.camera, frameSize) : guessedCamera(frameSize);
@@ -87,8 +56,6 @@ bool findMarkersInFrame(const cv::Mat& source, const DetectionOptions& options,
     cv::Mat flipped;
     if (options.mirror && !source.empty()) cv::flip(source, flipped, 1);
     const cv::Mat& frame = options.mirror ? flipped : source;
-    const std::vector<OrientedMarker> previousMarkers = std::move(result.oriented);
-    const std::vector<std::optional<MarkerPose>> previousPoses = std::move(result.poses);
     result.markers.clear();
     result.canonicalMarkers.clear();
     result.oriented.clear();
@@ -104,7 +71,8 @@ bool findMarkersInFrame(const cv::Mat& source, const DetectionOptions& options,
     findMarkersRobust(frame, result, trace);
     if (!options.pose) return true;
     StageTimer timer(trace);
-    estimatePoses(options, previousMarkers, previousPoses, result);
+    result.poses = trackPoses(result.oriented, cameraForFrame(options, result.resized.size()),
+                              options.markerSide, options.smooth, result.tracks);
     timer.lap("pose");
     return true;
 }

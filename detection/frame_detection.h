@@ -8,6 +8,7 @@
 #include "marker.h"
 #include "marker_pose.h"
 #include "oriented_marker.h"
+#include "pose_tracking.h"
 
 class DetectionTrace;
 
@@ -39,28 +40,40 @@ struct DetectionOptions {
     // it: every mirrored code reads as another valid code, so a mirrored source gives wrong ids
     // without it, and nothing in the image can tell.
     bool mirror = false;
+    // With poses, each tracked marker's pose filtered over the frames (see pose_smoothing.h),
+    // steady on a still marker, for drawing; without it each frame's pose is its own
+    // measurement, only the choice between its two tilts following the marker's track.
+    bool smooth = false;
 };
 
 // What the per-frame step finds in one frame. In the default mode markers and canonicalMarkers
 // pair up entry by entry. The robust mode reads each code from the source itself and makes no
 // canonical images (canonicalMarkers stays empty; a marker's square is kCanonicalSize a side);
 // there oriented holds the reading each entry of markers was made from, and with poses, poses
-// the pose of each (none where the corners admit none).
+// the pose of each (none where the corners admit none). tracks follows the markers' poses from
+// one frame to the next.
 struct FrameDetection {
     cv::Mat resized;
     std::vector<Marker> markers;
     std::vector<cv::Mat> canonicalMarkers;
     std::vector<OrientedMarker> oriented;
     std::vector<std::optional<MarkerPose>> poses;
+    PoseTracks tracks;
 };
+
+// Forgets the markers followed so far, for a result that goes on with frames of another input
+// (a new file, video or camera, or a video started over): its first frame's poses are then
+// each measured on their own, as a single picture's are.
+void forgetTracks(FrameDetection& result);
 
 // The camera the poses of a frame of the given (processing) size are measured with.
 CameraModel cameraForFrame(const DetectionOptions& options, cv::Size frameSize);
 
 // The per-frame step in the chosen mode. The robust mode searches the source at its own
 // resolution when it is wider than the processing frame and reports in processing-frame pixels.
-// Poses follow each marker from one call to the next on the same result, so a video's frames
-// should go through one FrameDetection in order. A trace, when given, is cleared and gets this
+// Poses follow each marker from one call to the next on the same result (see pose_tracking.h),
+// so a video's frames should go through one FrameDetection in order, and forgetTracks
+// called on it before the frames of the next input. A trace, when given, is cleared and gets this
 // frame's stages, the pose included when it is on (see detectMarkersRobust).
 // (False, with result emptied, for a frame beyond fitsProcessingBounds.)
 bool findMarkersInFrame(const cv::Mat& frame, const DetectionOptions& options,

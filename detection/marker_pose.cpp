@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pose_refinement.h"
+#include "rotations.h"
 
 namespace {
 
@@ -22,20 +23,26 @@ std::vector<cv::Point3d> markerCorners(double side) {
     return {{-h, h, 0.0}, {h, h, 0.0}, {h, -h, 0.0}, {-h, -h, 0.0}};
 }
 
-// The angle between two rotations, in radians.
-double rotationDistance(const cv::Vec3d& a, const cv::Vec3d& b) {
-    cv::Matx33d ra, rb;
-    cv::Rodrigues(a, ra);
-    cv::Rodrigues(b, rb);
-    cv::Vec3d between;
-    cv::Rodrigues(ra.t() * rb, between);
-    return cv::norm(between);
-}
-
 }  // namespace
+
+bool nearlyAsGood(const MarkerPose& candidate, const MarkerPose& better) {
+    return candidate.error <= kAmbiguousErrorRatio * std::max(better.error, kErrorFloor);
+}
 
 bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double markerSide,
                         const MarkerPose* previous, MarkerPose& pose) {
+    const PoseChoice nearestToPrevious = [previous](const std::vector<MarkerPose>& candidates) {
+        const bool second = previous && candidates.size() > 1 &&
+                            nearlyAsGood(candidates[1], candidates[0]) &&
+                            rotationAngle(candidates[1].rvec, previous->rvec) <
+                                rotationAngle(candidates[0].rvec, previous->rvec);
+        return second ? size_t{1} : size_t{0};
+    };
+    return estimateMarkerPose(corners, camera, markerSide, nearestToPrevious, pose);
+}
+
+bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double markerSide,
+                        const PoseChoice& choose, MarkerPose& pose) {
     const std::vector<cv::Point3d> object = markerCorners(markerSide);
     const std::vector<cv::Point2d> image(corners.begin(), corners.end());
     std::vector<MarkerPose> solutions;
@@ -58,14 +65,7 @@ bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double m
         // two tilts merge; the general solver takes over there.
         if (solutions.empty() || solutions[0].error > kFallbackError) solve(cv::SOLVEPNP_SQPNP);
         if (solutions.empty()) return false;
-        pose = solutions[0];
-        if (previous && solutions.size() > 1 &&
-            solutions[1].error <=
-                kAmbiguousErrorRatio * std::max(solutions[0].error, kErrorFloor) &&
-            rotationDistance(solutions[1].rvec, previous->rvec) <
-                rotationDistance(solutions[0].rvec, previous->rvec)) {
-            pose = solutions[1];
-        }
+        pose = solutions[std::min(choose(solutions), solutions.size() - 1)];
         refinePose(object, image, camera, pose.rvec, pose.tvec);
     } catch (const cv::Exception&) {
         return false;  // corners the solvers cannot take, such as coincident or infinite ones

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <opencv2/core.hpp>
+#include <vector>
 
 #include "camera_model.h"
 #include "quad.h"
@@ -30,3 +32,16 @@ struct MarkerPose {
 // False when the corners admit no pose (a degenerate or non-finite quadrilateral).
 bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double markerSide,
                         const MarkerPose* previous, MarkerPose& pose);
+
+// Given the poses a marker's corners allow (one or more, the best fit first, each with its
+// reprojection error), the index of the one to refine.
+using PoseChoice = std::function<size_t(const std::vector<MarkerPose>& candidates)>;
+
+// The same, with the choice between the two tilts left to choose: the per-frame step's pose
+// tracking chooses by the marker's own history (see pose_tracking.h).
+bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double markerSide,
+                        const PoseChoice& choose, MarkerPose& pose);
+
+// Whether a candidate fits its corners nearly as well as the better one: too close to tell
+// the two apart by the corners alone.
+bool nearlyAsGood(const MarkerPose& candidate, const MarkerPose& better);

@@ -131,8 +131,9 @@ cv::Mat filled(const cv::Mat& mask) {
     return silhouette;
 }
 
-ViewerRun runViewer(const std::string& clip, const std::string& cameraFile) {
-    ViewerProcess viewer({"--pose", "--camera-file", cameraFile, clip}, kWorkDir);
+ViewerRun runViewer(const std::string& clip, const std::string& cameraFile,
+                    const std::string& poseOption = "--pose") {
+    ViewerProcess viewer({poseOption, "--camera-file", cameraFile, clip}, kWorkDir);
     const unsigned long window = viewer.waitForWindow();
     // The clip's eight frames and two passes of its last one: the last frame is on screen.
     viewer.waitForLines(10);
@@ -173,4 +174,16 @@ TEST(ViewerPose, ModelStandsWhereTheTruePosePutsItAndShrinksWithDistance) {
         EXPECT_EQ(run.output.rfind("markerCenter: ", 0), 0u) << run.output.substr(0, 200);
     }
     EXPECT_NEAR(static_cast<double>(area[1]) / area[0], 0.25, 0.05);
+}
+
+// With --smooth the model stands on a still marker just the same.
+TEST(ViewerPose, SmoothedModelStandsWhereTheTruePosePutsIt) {
+    const Model model = loadModel();
+    ASSERT_FALSE(model.triangles.empty());
+    const TempDir dir;
+    const std::string cameraFile = dir.file("camera.yml");
+    ASSERT_TRUE(writeCameraFile(cameraFile, sourceCamera(), 0.0));
+    const cv::Vec3d t(0.4, 0.6, 7.0);
+    const ViewerRun run = runViewer(writeClip(dir, "clip.avi", t), cameraFile, "--smooth");
+    EXPECT_GE(overlap(run.drawn, trueSilhouette(model, t, run.drawn.size())), 0.9);
 }

@@ -47,7 +47,10 @@ const char kDescription[] =
     "camera's, and the RMS reprojection error in pixels. Camera frame: x right, y down, z\n"
     "forward. Marker frame: origin at the black square's centre, x toward its printed right\n"
     "edge, y toward its printed top edge, z out of its face; lengths in the unit of\n"
-    "--marker-side.\n"
+    "--marker-side. Poses follow each marker from frame to frame within an input: when its\n"
+    "corners fit two mirror-image tilts about equally well, the one it has held wins. Each\n"
+    "input starts afresh. --smooth (which implies --pose) filters each marker's pose over the\n"
+    "frames, steady while it lies still, following it when it moves.\n"
     "--debug DIR writes each frame's pictures of the detection stages into DIR (made if need\n"
     "be) as PNG files named by the frame's number, such as frame-000012-binarised.png. Default\n"
     "mode: binarised, contours (those long enough to be searched), candidates (the squares\n"
@@ -74,14 +77,13 @@ Json point(const cv::Point& p) { return Json::array({p.x, p.y}); }
 // Decimals cut to what they can be trusted to, so that lines stay short: a division by a power
 // of ten gives the double nearest the decimal, which prints as that decimal.
 double rounded(double value, double scale) { return std::round(value * scale) / scale; }
-constexpr double kPixelScale = 1e3, kPoseScale = 1e6, kTimeScale = 1e6;
+constexpr double kPixelScale = 1e3, kTimeScale = 1e6;
 Json point(const cv::Point2f& p) {
     return Json::array({rounded(p.x, kPixelScale), rounded(p.y, kPixelScale)});
 }
-Json vector3(const cv::Vec3d& v) {
-    return Json::array(
-        {rounded(v[0], kPoseScale), rounded(v[1], kPoseScale), rounded(v[2], kPoseScale)});
-}
+// Poses in full: their lengths are in the unit of --marker-side, of any size. (The JSON
+// library prints each double in its shortest form that reads back as the same double.)
+Json vector3(const cv::Vec3d& v) { return Json::array({v[0], v[1], v[2]}); }
 
 Json poseEntry(const std::optional<MarkerPose>& pose) {
     if (!pose) return nullptr;
@@ -123,6 +125,10 @@ class FrameScanner {
     bool refusedFrames() const { return refusedFrames_; }
     // Whether standard output failed; nothing more is scanned then.
     bool outputFailed() const { return outputFailed_; }
+
+    // Before the first frame of each input: the markers followed in one are not those of the
+    // next, even where the same ids stand in the same places.
+    void startInput() { forgetTracks(found_); }
 
     // One frame of the named source; time (seconds) is left out when negative. False when the
     // results can no longer be written.
@@ -203,12 +209,14 @@ bool scanVideo(cv::VideoCapture& capture, const std::string& source, bool timed,
 }
 
 bool scanCamera(int index, FrameScanner& scanner) {
+    scanner.startInput();
     cv::VideoCapture camera(index);
     return camera.isOpened() &&
            scanVideo(camera, "camera:" + std::to_string(index), false, scanner);
 }
 
 bool scanFile(const std::string& input, FrameScanner& scanner) {
+    scanner.startInput();
     if (cv::haveImageReader(input)) {
         const cv::Mat image = cv::imread(input, cv::IMREAD_COLOR);
         if (image.empty()) return false;

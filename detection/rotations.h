@@ -1,0 +1,14 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+
+// Rotations as Rodrigues vectors, as the poses give them.
+
+// The angle between two rotations, in radians.
+double rotationAngle(const cv::Vec3d& a, const cv::Vec3d& b);
+
+// The rotation that carries a into b, in a's own frame: b = a * between (Rodrigues vector).
+cv::Vec3d rotationBetween(const cv::Vec3d& a, const cv::Vec3d& b);
+
+// The rotation the given fraction of the way from a to b along the shortest turn (0: a, 1: b).
+cv::Vec3d rotationToward(const cv::Vec3d& a, const cv::Vec3d& b, double fraction);
