@@ -133,7 +133,7 @@ void printLegend(const std::vector<PoseDetector>& detectors) {
         "jitter: on still markers, the RMS angle of the found rotations about their mean, "
         "degrees.\n"
         "held: after the contrary frame, the frames one after another that are flips (pre: the "
-        "frame before it was not posed unflipped).\n"
+        "frame before it was already flipped or without a pose).\n"
         "ms: per frame, from the source frame to the poses.\n",
         kFlipMinDegrees);
     for (const PoseDetector& d : detectors)

@@ -163,6 +163,15 @@ PoseClip fastClip(uint64_t seed, int frames) {
     return clip;
 }
 
+// The clip with frame contrary showing the marker tilted the other way about its line of sight.
+PoseClip withMirrorTilt(PoseClip clip, int contrary, const char* label) {
+    clip.name += label;
+    clip.steady = false;
+    clip.contrary = contrary;
+    clip.frames[contrary].view.tilt *= -1.0;
+    return clip;
+}
+
 }  // namespace
 
 std::vector<PoseClip> poseClips(int frames) {
@@ -180,12 +189,9 @@ std::vector<PoseClip> poseClips(int frames) {
         wobbleClip(0x5708, frames, 48.0, 8.0, 10.0),
         fastClip(0x5709, frames),
     };
-    PoseClip mirrored = still;
-    mirrored.name += ", one frame its mirror tilt";
-    mirrored.steady = false;
-    mirrored.contrary = frames / 2;
-    mirrored.frames[mirrored.contrary].view.tilt *= -1.0;
-    clips.push_back(mirrored);
+    // In the middle, and first, where no frame before tells the true tilt from the mirror one.
+    clips.push_back(withMirrorTilt(still, frames / 2, ", one frame its mirror tilt"));
+    clips.push_back(withMirrorTilt(still, 0, ", the first frame its mirror tilt"));
     PoseClip burst = still;
     burst.name += formatted(", one frame noise %.0f", kBurstNoise);
     burst.contrary = frames / 2;

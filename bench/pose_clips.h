@@ -36,11 +36,11 @@ struct PoseClip {
     std::vector<ClipFrame> frames;
 };
 
-// The clips, each of the given number of frames (at least 2), their contrary frames in the
-// middle: still markers of 36-48 px tilted 0-15 degrees under noise of sigma 8-12; a sweep of
-// the tilt from -20 through the frontal pose to +20 degrees; a hand-held wobble; a fast move;
-// a still marker of which one frame shows its mirror tilt, and one of which one frame has a
-// burst of heavy noise. The same every time.
+// The clips, each of the given number of frames (at least 2): still markers of 36-48 px tilted
+// 0-15 degrees under noise of sigma 8-12; a sweep of the tilt from -20 through the frontal pose
+// to +20 degrees; a hand-held wobble; a fast move; one of the still markers with a contrary
+// frame: its mirror tilt in the middle frame or the first, or a burst of heavy noise in the
+// middle frame. The same every time.
 std::vector<PoseClip> poseClips(int frames);
 
 // What every frame of a clip is rendered from.

@@ -73,7 +73,7 @@ double rotationJitterDegrees(const std::vector<cv::Matx33d>& rotations) {
 }
 
 std::optional<long> framesFlippedAfter(const ClipTally& tally, int contrary) {
-    if (contrary < 1 || tally.verdicts[contrary - 1] != FrameVerdict::Posed) return std::nullopt;
+    if (contrary > 0 && tally.verdicts[contrary - 1] != FrameVerdict::Posed) return std::nullopt;
     long held = 0;
     for (size_t k = contrary + 1;
          k < tally.verdicts.size() && tally.verdicts[k] == FrameVerdict::Flipped; ++k)

@@ -44,6 +44,6 @@ long countVerdicts(const ClipTally& tally, FrameVerdict verdict);
 // taken back to the nearest rotation), degrees; NaN for none.
 double rotationJitterDegrees(const std::vector<cv::Matx33d>& rotations);
 
-// How many frames after frame contrary, one after another, are flipped; none when the frame
-// before it was not posed unflipped, since then the contrary frame did not turn it.
+// How many frames after frame contrary, one after another, are flipped; none when there is a
+// frame before it that was not posed unflipped, since then the contrary frame did not turn it.
 std::optional<long> framesFlippedAfter(const ClipTally& tally, int contrary);
