@@ -3,9 +3,11 @@
 // through the viewer: how often a pose is found, how often it is the mirror tilt, how far it
 // lies from the truth, how much it shakes on a still marker and how long a wrong pose holds
 // after one contrary frame. One thread.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,11 +79,18 @@ std::vector<ClipTally> runClip(const PoseClip& clip, const Wallpapers& wallpaper
     return tallies;
 }
 
-std::string formatted(const char* format, double value) {
+// An angle for the table, "-" for none (NaN).
+std::string degrees(double value) {
     if (std::isnan(value)) return "-";
     char text[32];
-    std::snprintf(text, sizeof text, format, value);
+    std::snprintf(text, sizeof text, "%.3f", value);
     return text;
+}
+
+double mean(const std::vector<double>& values) {
+    double sum = 0.0;
+    for (double v : values) sum += v;
+    return values.empty() ? std::nan("") : sum / values.size();
 }
 
 // The frames a wrong pose holds after the clip's contrary frame, if it has one.
@@ -97,17 +106,12 @@ void printClip(const PoseClip& clip, const std::vector<PoseDetector>& detectors,
     for (size_t d = 0; d < detectors.size(); ++d) {
         const ClipTally& t = tallies[d];
         const long frames = static_cast<long>(t.verdicts.size());
-        double mean = 0.0;
-        for (double e : t.errors) mean += e / t.errors.size();
-        const double nan = std::nan("");
         std::printf(
             "  %-12s %4ld/%-4ld %5ld | %7s %7s %7s | %7s | %5s | %6.2f\n",
             detectors[d].name.c_str(), frames - countVerdicts(t, FrameVerdict::NoPose), frames,
-            countVerdicts(t, FrameVerdict::Flipped),
-            formatted("%.3f", percentile(t.errors, 0.5)).c_str(),
-            formatted("%.3f", percentile(t.errors, 0.95)).c_str(),
-            formatted("%.3f", t.errors.empty() ? nan : mean).c_str(),
-            formatted("%.3f", clip.steady ? rotationJitterDegrees(t.rotations) : nan).c_str(),
+            countVerdicts(t, FrameVerdict::Flipped), degrees(percentile(t.errors, 0.5)).c_str(),
+            degrees(percentile(t.errors, 0.95)).c_str(), degrees(mean(t.errors)).c_str(),
+            degrees(clip.steady ? rotationJitterDegrees(t.rotations) : std::nan("")).c_str(),
             held(clip, t).c_str(), 1000.0 * t.seconds / std::max(1L, frames));
     }
 }

@@ -23,9 +23,9 @@ constexpr double kWobbleShift = 3.0;
 constexpr double kWobbleDegrees = 2.0;
 constexpr double kWobbleSide = 1.0;
 constexpr double kWobbleMemory = 15.0;
-// The fast move: the centre on a Lissajous figure over most of the frame (amplitudes in
-// pixels, periods in frames: up to 43 px a frame), turning in the image and
-// about its tilt axis a few degrees a frame, the tilt swinging about a middle value.
+// The fast move: the centre on a Lissajous figure over most of the frame (amplitudes in pixels,
+// periods in frames: up to 43 px a frame), turning in the image and about its tilt axis a few
+// degrees a frame, the tilt swinging about a middle value.
 constexpr double kFastSide = 96.0;
 constexpr double kFastAmplitudeX = 440.0, kFastAmplitudeY = 220.0;
 constexpr double kFastPeriodX = 80.0, kFastPeriodY = 53.0;
