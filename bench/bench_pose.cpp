@@ -5,13 +5,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <opencv2/calib3d.hpp>
 #include <string>
 #include <vector>
 
 #include "bench_scenes.h"
 #include "detection_scoring.h"
 #include "pose_detectors.h"
+#include "pose_scoring.h"
 #include "wallpapers.h"
 
 namespace {
@@ -34,12 +34,6 @@ struct PoseTally {
     std::vector<double> translationErrors;  // per cent of the true distance
     std::vector<double> cornerErrors;       // px of the 640-wide frame, corners in printed order
 };
-
-double rotationErrorDegrees(const cv::Matx33d& found, const cv::Matx33d& truth) {
-    cv::Vec3d between;
-    cv::Rodrigues(found.t() * truth, between);
-    return cv::norm(between) * 180.0 / CV_PI;
-}
 
 void score(const std::vector<TrueMarker>& truth, const std::vector<PlacedMarker>& placed,
            const std::vector<FoundPose>& found, PoseTally& tally) {

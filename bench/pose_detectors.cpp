@@ -24,14 +24,11 @@ SquarePose fromRodrigues(const cv::Vec3d& rvec, const cv::Vec3d& tvec) {
     return pose;
 }
 
-PoseFinder ours(const CameraModel& camera) {
-    DetectionOptions options(DetectionMode::Robust);
-    options.pose = true;
-    options.camera = camera;
+// stills: the frames are unrelated, so no marker has a pose from a frame before.
+PoseFinder ours(const DetectionOptions& options, bool stills) {
     auto result = std::make_shared<FrameDetection>();
-    return [options, result](const cv::Mat& frame, const std::vector<TrueMarker>&) {
-        // The scenes are unrelated stills: no marker is followed from a frame before.
-        forgetTracks(*result);
+    return [options, result, stills](const cv::Mat& frame, const std::vector<TrueMarker>&) {
+        if (stills) forgetTracks(*result);
         findMarkersInFrame(frame, options, *result);
         std::vector<FoundPose> found;
         for (size_t i = 0; i < result->oriented.size(); ++i) {
@@ -108,15 +105,28 @@ PoseFinder aprilTag(const CameraModel& camera) {
 }  // namespace
 
 std::vector<PoseDetector> poseDetectors(const CameraModel& camera) {
+    DetectionOptions options(DetectionMode::Robust);
+    options.pose = true;
+    options.camera = camera;
     std::vector<PoseDetector> detectors = {
-        {"ours", "robust mode with poses, the true camera", false, ours(camera)},
+        {"ours", "robust mode with poses, the true camera", false, ours(options, true)},
         {"default + solvePnP",
          "integer corners, best cyclic order; IPPE_SQUARE, camera at 640 wide", false,
          defaultWithSolver(camera)},
     };
-#ifdef AR_HAVE_APRILTAG
-    detectors.push_back({"AprilTag 3", "tag36h11 twins, full resolution; estimate_tag_pose", true,
-                         aprilTag(camera)});
-#endif
+    if (std::optional<PoseDetector> tags = aprilTagPoses(camera)) detectors.push_back(*tags);
     return detectors;
+}
+
+PoseDetector ourVideoPoses(std::string name, std::string setup, const DetectionOptions& options) {
+    return {std::move(name), std::move(setup), false, ours(options, false)};
+}
+
+std::optional<PoseDetector> aprilTagPoses([[maybe_unused]] const CameraModel& camera) {
+#ifdef AR_HAVE_APRILTAG
+    return PoseDetector{"AprilTag 3", "tag36h11 twins, full resolution; estimate_tag_pose", true,
+                        aprilTag(camera)};
+#else
+    return std::nullopt;
+#endif
 }

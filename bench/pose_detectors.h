@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench_detectors.h"
 #include "camera_model.h"
+#include "frame_detection.h"
 #include "marker_scene.h"
 #include "square_view.h"
 
@@ -33,3 +35,11 @@ struct PoseDetector {
 // solver and, when the benchmarks are built with it, AprilTag 3 with its own pose estimate, all
 // for frames of the camera's image size.
 std::vector<PoseDetector> poseDetectors(const CameraModel& camera);
+
+// Ours with these options (poses on), every frame through one FrameDetection in order, as a
+// video goes through the viewer: a marker's pose may follow from its pose in the frame before.
+// One detector for one clip.
+PoseDetector ourVideoPoses(std::string name, std::string setup, const DetectionOptions& options);
+
+// AprilTag 3 as poseDetectors runs it, when the benchmarks are built with it.
+std::optional<PoseDetector> aprilTagPoses(const CameraModel& camera);

@@ -1,0 +1,184 @@
+// Video pose harness: clips of one printed marker before a known camera over real photographs,
+// each frame with its true pose, run through each detector frame after frame as a video goes
+// through the viewer: how often a pose is found, how often it is the mirror tilt, how far it
+// lies from the truth, how much it shakes on a still marker and how long a wrong pose holds
+// after one contrary frame. One thread.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench_scenes.h"
+#include "detection_scoring.h"
+#include "frame_detection.h"
+#include "pose_clips.h"
+#include "pose_detectors.h"
+#include "pose_scoring.h"
+#include "wallpapers.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: bench_pose_video [--quick | --smoke]\n"
+    "Prints, for each clip and detector, the frames with a pose, the flips to the mirror tilt,\n"
+    "rotation errors, jitter, the frames a wrong pose holds and milliseconds per frame.\n"
+    "  --quick  clips a fifth as long\n"
+    "  --smoke  one short clip: a check that it runs, whose figures mean nothing\n";
+
+constexpr int kClipFrames = 300;  // ten seconds at 30 frames a second
+constexpr int kQuickShare = 5;
+constexpr int kSmokeFrames = 6;  // the contrary frame and frames after it
+
+// Our columns, one entry each: another setting of ours (a filter over frames, say) is one more
+// entry here.
+struct OurVariant {
+    std::string name;
+    std::string setup;
+    DetectionOptions options;
+};
+
+std::vector<OurVariant> ourVariants(const CameraModel& camera) {
+    DetectionOptions perFrame(DetectionMode::Robust);
+    perFrame.pose = true;
+    perFrame.camera = camera;
+    DetectionOptions smoothed = perFrame;
+    smoothed.smooth = true;
+    return {
+        {"ours", "each frame's pose as --pose gives it, the true camera", perFrame},
+        {"ours --smooth", "the poses filtered over time as --smooth gives them", smoothed},
+    };
+}
+
+// The detectors, fresh for each clip, since ours carries each marker's pose from frame to frame.
+std::vector<PoseDetector> clipDetectors(const CameraModel& camera) {
+    std::vector<PoseDetector> detectors;
+    for (const OurVariant& v : ourVariants(camera))
+        detectors.push_back(ourVideoPoses(v.name, v.setup, v.options));
+    if (std::optional<PoseDetector> tags = aprilTagPoses(camera)) detectors.push_back(*tags);
+    return detectors;
+}
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<ClipTally> runClip(const PoseClip& clip, const Wallpapers& wallpapers,
+                               std::vector<PoseDetector>& detectors) {
+    const ClipPrints prints = clipPrints(clip, wallpapers);
+    std::vector<ClipTally> tallies(detectors.size());
+    for (size_t index = 0; index < clip.frames.size(); ++index) {
+        const BenchScene scene = clipFrame(clip, prints, static_cast<int>(index));
+        for (size_t d = 0; d < detectors.size(); ++d) {
+            const bool tags = detectors[d].readsTags;
+            const std::vector<TrueMarker>& truth = tags ? scene.tagTruth : scene.truth;
+            const Clock::time_point start = Clock::now();
+            const std::vector<FoundPose> found =
+                detectors[d].find(tags ? scene.tagFrame : scene.frame, truth);
+            tallies[d].seconds += std::chrono::duration<double>(Clock::now() - start).count();
+            scoreClipFrame(truth[0], scene.plan.markers[0].pose, found, tallies[d]);
+        }
+    }
+    return tallies;
+}
+
+// An angle for the table, "-" for none (NaN).
+std::string degrees(double value) {
+    if (std::isnan(value)) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+double mean(const std::vector<double>& values) {
+    double sum = 0.0;
+    for (double v : values) sum += v;
+    return values.empty() ? std::nan("") : sum / values.size();
+}
+
+// The frames a wrong pose holds after the clip's contrary frame, if it has one.
+std::string held(const PoseClip& clip, const ClipTally& tally) {
+    if (clip.contrary < 0) return "-";
+    const std::optional<long> frames = framesFlippedAfter(tally, clip.contrary);
+    return frames ? std::to_string(*frames) : "pre";
+}
+
+void printClip(const PoseClip& clip, const std::vector<PoseDetector>& detectors,
+               const std::vector<ClipTally>& tallies) {
+    std::printf("%s, %zu frames\n", clip.name.c_str(), clip.frames.size());
+    for (size_t d = 0; d < detectors.size(); ++d) {
+        const ClipTally& t = tallies[d];
+        const long frames = static_cast<long>(t.verdicts.size());
+        std::printf(
+            "  %-12s %4ld/%-4ld %5ld | %7s %7s %7s | %7s | %5s | %6.2f\n",
+            detectors[d].name.c_str(), frames - countVerdicts(t, FrameVerdict::NoPose), frames,
+            countVerdicts(t, FrameVerdict::Flipped), degrees(percentile(t.errors, 0.5)).c_str(),
+            degrees(percentile(t.errors, 0.95)).c_str(), degrees(mean(t.errors)).c_str(),
+            degrees(clip.steady ? rotationJitterDegrees(t.rotations) : std::nan("")).c_str(),
+            held(clip, t).c_str(), 1000.0 * t.seconds / std::max(1L, frames));
+    }
+}
+
+void printHeader() {
+    const CameraModel camera = poseCamera();
+    std::printf(
+        "Clips of %dx%d frames, focal length %.0f px, principal point (%.1f, %.1f); one marker, "
+        "sides in px of the frame, tilts from facing the camera\n\n",
+        camera.imageSize.width, camera.imageSize.height, camera.cameraMatrix(0, 0),
+        camera.cameraMatrix(0, 2), camera.cameraMatrix(1, 2));
+    std::printf("  %-12s %9s %5s | %7s %7s %7s | %7s | %5s | %6s\n", "", "posed", "flips", "rot50",
+                "rot95", "mean", "jitter", "held", "ms");
+}
+
+void printLegend(const std::vector<PoseDetector>& detectors) {
+    std::printf(
+        "\nposed: frames in which the marker was found with its id and a pose.\n"
+        "flips: of them, frames whose pose's normal lies nearer the mirror tilt's (about the "
+        "line of sight) than the true one's, more than %.0f° off.\n"
+        "rot50, rot95, mean: median, 95th percentile and mean of the angle of R_found^T R_true, "
+        "degrees.\n"
+        "jitter: on still markers, the RMS angle of the found rotations about their mean, "
+        "degrees.\n"
+        "held: after the contrary frame, the frames one after another that are flips (pre: the "
+        "frame before it was already flipped or without a pose).\n"
+        "ms: per frame, from the source frame to the poses.\n",
+        kFlipMinDegrees);
+    for (const PoseDetector& d : detectors)
+        std::printf("%s: %s.\n", d.name.c_str(), d.setup.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool quick = false, smoke = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word != "--quick" && word != "--smoke") {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+        (word == "--smoke" ? smoke : quick) = true;
+    }
+    cv::setNumThreads(1);
+    const Wallpapers wallpapers;
+    if (wallpapers.empty()) {
+        std::printf(
+            "bench_pose_video: no wallpaper photographs installed (plasma-workspace-wallpapers); "
+            "nothing to measure\n");
+        return 0;
+    }
+    const int frames = smoke ? kSmokeFrames : quick ? kClipFrames / kQuickShare : kClipFrames;
+    std::vector<PoseClip> clips = poseClips(frames);
+    // The clip that takes every path: a contrary frame on a still marker.
+    if (smoke) clips = {clips.back()};
+    const CameraModel camera = poseCamera();
+    printHeader();
+    std::vector<PoseDetector> detectors;
+    for (const PoseClip& clip : clips) {
+        detectors = clipDetectors(camera);
+        printClip(clip, detectors, runClip(clip, wallpapers, detectors));
+        std::fflush(stdout);
+    }
+    printLegend(detectors);
+    return 0;
+}
