@@ -14,12 +14,16 @@
 #include "model_placement.h"
 #include "picture_overlay.h"
 #include "pose_placement.h"
+#include "program_options.h"
 
 bool processFrame(const cv::Mat& frame) {
     if (!fitsProcessingBounds(frame.size())) {
         std::printf("Error: frame too tall to process: %dx%d\n", frame.cols, frame.rows);
         return false;
     }
+    if (playback.framesRead == 1)
+        warnOfCameraMismatch("arviewer", viewerOptions.detection, frame.size(),
+                             playback.sourceName);
     findMarkersInFrame(frame, viewerOptions.detection, lastDetection);
     detectedMarkers = lastDetection.markers;
     shownFrame = lastDetection.resized;
