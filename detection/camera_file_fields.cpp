@@ -17,6 +17,8 @@ namespace {
 
 [[noreturn]] void refuse(const std::string& why) { throw std::runtime_error(why); }
 
+const char kSpaces[] = " \t\r\n";
+
 std::string tooLarge() {
     return "too large: more than " + std::to_string(kMaxCameraFileBytes >> 20) + " MiB of text";
 }
@@ -168,13 +170,16 @@ void feedXmlChildren(const tinyxml2::XMLElement& element, CameraFieldsCollector&
     out.end();
 }
 
-// An element without children is a scalar, its whole text: a number, a list of them, or base64
-// when marked binary.
+// An element without children is a scalar, its whole text without the whitespace around it: a
+// number, a list of them, or base64 when marked binary.
 void feedXmlElement(const tinyxml2::XMLElement& element, CameraFieldsCollector& out) {
     if (element.FirstChildElement()) return feedXmlChildren(element, out);
+    const std::string text = element.GetText() ? element.GetText() : "";
+    const size_t first = text.find_first_not_of(kSpaces);
+    const size_t last = text.find_last_not_of(kSpaces);
     const char* type = element.Attribute("type_id");
-    out.scalar(
-        {element.GetText() ? element.GetText() : "", type && std::strcmp(type, "binary") == 0});
+    out.scalar({first == std::string::npos ? "" : text.substr(first, last + 1 - first),
+                type && std::strcmp(type, "binary") == 0});
 }
 
 CameraFileFields fromXml(const std::string& text) {
@@ -200,7 +205,7 @@ std::string cameraFileText(std::string bytes) {
 
 CameraFileFields parseCameraFile(const std::string& text) {
     if (text.size() > kMaxCameraFileBytes) refuse(tooLarge());
-    const size_t start = text.find_first_not_of(" \t\r\n");
+    const size_t start = text.find_first_not_of(kSpaces);
     if (start != std::string::npos && text[start] == '<') return fromXml(text);
     if (start != std::string::npos && text[start] == '{') return fromJson(text);
     return fromYaml(text);

@@ -149,6 +149,28 @@ TEST(CameraFile, ReadsTheLayoutOfOpenCVsCalibrationSample) {
     expectSameCamera(read, sampleCamera());
 }
 
+TEST(CameraFile, ReadsXmlWithSpaceAroundItsNumbersAsEditedByHand) {
+    const TempPath path(".xml");
+    std::ofstream(path.str()) << R"(<?xml version="1.0"?>
+<opencv_storage>
+<image_width> 1280 </image_width>
+<image_height>
+  720
+</image_height>
+<camera_matrix type_id="opencv-matrix">
+  <rows> 3 </rows> <cols> 3 </cols> <dt>d</dt>
+  <data> 812.25 0 641.75  0 809.5 358.125  0 0 1 </data></camera_matrix>
+<distortion_coefficients type_id="opencv-matrix">
+  <rows>1</rows> <cols>5</cols> <dt>d</dt>
+  <data> -0.28 0.11 0.0012 -0.0007 -0.021 </data></distortion_coefficients>
+</opencv_storage>
+)";
+    CameraModel read;
+    std::string problem;
+    ASSERT_TRUE(readCameraFile(path.str(), read, problem)) << problem;
+    expectSameCamera(read, sampleCamera());
+}
+
 std::string repeated(const std::string& text, long long times) {
     std::string all;
     for (long long i = 0; i < times; ++i) all += text;
