@@ -59,7 +59,8 @@ namespace {
 bool readSmallFile(const std::string& path, std::string& bytes) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return false;
-    std::vector<char> step(64 * 1024);
+    constexpr size_t kStep = 64 * 1024;  // a camera without per-view data in one step
+    std::vector<char> step(kStep);
     while (file && bytes.size() <= kMaxCameraFileBytes) {
         file.read(step.data(), static_cast<std::streamsize>(step.size()));
         bytes.append(step.data(), static_cast<size_t>(file.gcount()));
