@@ -14,6 +14,7 @@
 #include "model_placement.h"
 #include "picture_overlay.h"
 #include "pose_placement.h"
+#include "program_options.h"
 
 bool processFrame(const cv::Mat& frame) {
     if (!fitsProcessingBounds(frame.size())) {
@@ -22,6 +23,9 @@ bool processFrame(const cv::Mat& frame) {
     }
     // The markers followed up to the video's end are not where it starts again.
     if (playback.startedOver) forgetTracks(lastDetection);
+    if (playback.framesRead == 1)
+        warnOfCameraMismatch("arviewer", viewerOptions.detection, frame.size(),
+                             playback.sourceName);
     findMarkersInFrame(frame, viewerOptions.detection, lastDetection);
     detectedMarkers = lastDetection.markers;
     shownFrame = lastDetection.resized;

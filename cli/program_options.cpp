@@ -48,7 +48,9 @@ void addDetectionOptions(CLI::App& app, DetectionOptions& options) {
                options.camera = camera;
            },
            "The camera's intrinsics, as arcalibrate or OpenCV's calibration sample writes them "
-           "(without it the poses use a guess: focal length equal to the image width)")
+           "(YAML, XML or JSON, gzipped or not; without it the poses use a guess: focal length "
+           "equal to the image width). With --pose, frames of another aspect ratio than its "
+           "images are warned of on standard error, once an input")
         ->type_name("FILE");
     app.add_flag("--mirror", options.mirror,
                  "Flip each frame left to right first, for a mirrored source such as a selfie "
@@ -57,6 +59,15 @@ void addDetectionOptions(CLI::App& app, DetectionOptions& options) {
                    "Side of a marker's black square, in the unit poses are given in (default 1)")
         ->check(positiveNumber, "LENGTH > 0")
         ->type_name("LENGTH");
+}
+
+void warnOfCameraMismatch(const std::string& program, const DetectionOptions& options,
+                          cv::Size frameSize, const std::string& source) {
+    if (!options.pose || !options.camera) return;
+    const std::string mismatch = aspectRatioMismatch(*options.camera, frameSize);
+    if (mismatch.empty()) return;
+    std::fprintf(stderr, "%s: warning: --camera-file with %s: %s\n", program.c_str(),
+                 source.c_str(), mismatch.c_str());
 }
 
 void addCameraOption(CLI::App& app, int& camera) {

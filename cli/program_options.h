@@ -15,6 +15,12 @@ void addDetectionOptions(CLI::App& app, DetectionOptions& options);
 void addCameraOption(CLI::App& app, int& camera);
 void addCameraOption(CLI::App& app, std::optional<int>& camera);
 
+// When poses are measured with the camera of --camera-file and the source's frames are of
+// another aspect ratio than its images, one line on standard error: "PROGRAM: warning:
+// --camera-file with SOURCE: " and how the sizes disagree (see aspectRatioMismatch).
+void warnOfCameraMismatch(const std::string& program, const DetectionOptions& options,
+                          cv::Size frameSize, const std::string& source);
+
 // A check for an option's text (CLI11's check): empty for a finite number above zero, else
 // what is wrong with it.
 std::string positiveNumber(const std::string& text);

@@ -1,10 +1,15 @@
 #include "camera_model.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <fstream>
-#include <limits>
+#include <iomanip>
+#include <sstream>
+#include <vector>
 
 #include "camera_file_fields.h"
+#include "camera_from_fields.h"
 
 CameraModel scaledCamera(const CameraModel& camera, cv::Size imageSize) {
     const double sx = static_cast<double>(imageSize.width) / camera.imageSize.width;
@@ -16,6 +21,25 @@ CameraModel scaledCamera(const CameraModel& camera, cv::Size imageSize) {
                            0.0,          0.0,          1.0};
     scaled.imageSize = imageSize;
     return scaled;
+}
+
+std::string aspectRatioMismatch(const CameraModel& camera, cv::Size imageSize) {
+    const cv::Size& own = camera.imageSize;
+    // Resizing rounds each side of the smaller image by at most half a pixel, which moves
+    // width * otherHeight - height * otherWidth by at most half the larger one's width + height.
+    const double skew = std::abs(static_cast<double>(own.width) * imageSize.height -
+                                 static_cast<double>(own.height) * imageSize.width);
+    const double rounding =
+        0.5 * std::max(own.width + own.height, imageSize.width + imageSize.height);
+    if (skew <= rounding) return "";
+    std::ostringstream text;
+    text << std::setprecision(3) << "the camera is for " << own.width << "x" << own.height
+         << " images and these are " << imageSize.width << "x" << imageSize.height
+         << ", of another aspect ratio (" << own.aspectRatio() << " against "
+         << imageSize.aspectRatio() << "): scaled to them unevenly ("
+         << imageSize.width / static_cast<double>(own.width) << " across, "
+         << imageSize.height / static_cast<double>(own.height) << " down), it skews the poses";
+    return text.str();
 }
 
 CameraModel guessedCamera(cv::Size imageSize) {
@@ -30,66 +54,45 @@ CameraModel guessedCamera(cv::Size imageSize) {
 
 namespace {
 
-// Reads no more than one byte past what a camera file may hold, which is enough to refuse it.
-bool readSmallFile(const std::string& path, std::string& text) {
+// Reads the file in steps, so that a small one takes little memory, and no further than a step
+// past what a camera file may hold, which is enough to refuse it.
+bool readSmallFile(const std::string& path, std::string& bytes) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return false;
-    text.resize(kMaxCameraFileBytes + 1);
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(file.gcount()));
+    constexpr size_t kStep = 64 * 1024;  // a camera without per-view data in one step
+    std::vector<char> step(kStep);
+    while (file && bytes.size() <= kMaxCameraFileBytes) {
+        file.read(step.data(), static_cast<std::streamsize>(step.size()));
+        bytes.append(step.data(), static_cast<size_t>(file.gcount()));
+    }
     return !file.bad();
 }
 
-bool isDistortionVector(const StoredMatrix& matrix) {
-    const size_t n = matrix.data.size();
-    const bool shape = (matrix.rows == 1 || matrix.cols == 1) &&
-                       matrix.rows * matrix.cols == static_cast<long long>(n);
-    return shape && (n == 4 || n == 5 || n == 8 || n == 12 || n == 14);
-}
-
-bool fitsAnInt(const std::optional<long long>& value) {
-    return value && *value >= 0 && *value <= std::numeric_limits<int>::max();
-}
-
-bool makesACamera(const CameraModel& camera) {
-    const cv::Matx33d& K = camera.cameraMatrix;
-    const bool finite = cv::checkRange(cv::Mat(K)) && cv::checkRange(camera.distortion);
-    return finite && K(0, 0) > 0 && K(1, 1) > 0 && K(2, 2) == 1.0 && K(1, 0) == 0 && K(2, 0) == 0 &&
-           K(2, 1) == 0 && camera.imageSize.width > 0 && camera.imageSize.height > 0;
+// The parsers' messages, on one line and short, whatever bytes the file held.
+std::string oneLine(std::string message) {
+    constexpr size_t kLongest = 200;
+    if (message.size() > kLongest) message = message.substr(0, kLongest) + "...";
+    for (char& c : message) {
+        if (static_cast<unsigned char>(c) < ' ' || c == 0x7f) c = ' ';
+    }
+    return message;
 }
 
 }  // namespace
 
 bool readCameraFile(const std::string& path, CameraModel& camera, std::string& problem) {
-    std::string text;
-    if (!readSmallFile(path, text)) {
+    std::string bytes;
+    if (!readSmallFile(path, bytes)) {
         problem = "cannot read camera file " + path;
         return false;
     }
-    CameraFileFields fields;
     try {
-        fields = parseCameraFile(text);
-    } catch (const std::exception&) {
-        problem = path + " is not a camera file";
+        camera = cameraFromFields(parseCameraFile(cameraFileText(std::move(bytes))));
+        return true;
+    } catch (const std::exception& refusal) {
+        problem = "camera file " + path + ": " + oneLine(refusal.what());
         return false;
     }
-    const bool matrix = fields.cameraMatrix && fields.cameraMatrix->rows == 3 &&
-                        fields.cameraMatrix->cols == 3 && fields.cameraMatrix->data.size() == 9;
-    if (!matrix || !fields.distortion || !isDistortionVector(*fields.distortion)) {
-        problem = path + " has no 3x3 camera_matrix and distortion_coefficients";
-        return false;
-    }
-    camera.cameraMatrix = cv::Matx33d(fields.cameraMatrix->data.data());
-    camera.distortion = cv::Mat(fields.distortion->data, true).reshape(1, 1);
-    camera.imageSize = {0, 0};
-    if (fitsAnInt(fields.imageWidth) && fitsAnInt(fields.imageHeight))
-        camera.imageSize = {static_cast<int>(*fields.imageWidth),
-                            static_cast<int>(*fields.imageHeight)};
-    if (!makesACamera(camera)) {
-        problem = path + " holds no usable camera (image size, focal lengths, matrix)";
-        return false;
-    }
-    return true;
 }
 
 bool writeCameraFile(const std::string& path, const CameraModel& camera, double rmsError) {

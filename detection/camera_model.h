@@ -16,6 +16,12 @@ struct CameraModel {
 // coordinates, unchanged.
 CameraModel scaledCamera(const CameraModel& camera, cv::Size imageSize);
 
+// Empty when images of imageSize can be the camera's images resized: their aspect ratios agree
+// as far as whole pixels tell (either size may be the other's, each side rounded). Otherwise says
+// how they disagree, for a warning: scaledCamera then stretches the camera unevenly, and poses
+// measured with it come out skewed.
+std::string aspectRatioMismatch(const CameraModel& camera, cv::Size imageSize);
+
 // A guess for a camera nobody measured: focal length equal to the image width (a horizontal
 // field of view of about 53 degrees, between a webcam's and a phone's), principal point at the
 // image centre, no distortion.

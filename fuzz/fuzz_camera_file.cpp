@@ -1,6 +1,6 @@
-// Any bytes as a camera file (named .yml, .xml or .json by the first byte) through readCameraFile;
-// an accepted camera is rescaled to frames of several shapes and measures a marker's pose from
-// fixed corners, and must make sense all the way.
+// Any bytes as a camera file (named .yml, .xml or .json by the first byte; gzipped or not, as the
+// bytes tell) through readCameraFile; an accepted camera is rescaled to frames of several shapes
+// and measures a marker's pose from fixed corners, and must make sense all the way.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

@@ -395,6 +395,28 @@ TEST(ArscanPose, RefusesBadCameraFilesAndSidesInOneLine) {
     }
 }
 
+TEST(ArscanPose, WarnsOnceAnInputWhoseFramesAreOfAnotherAspectRatioThanTheCameraFile) {
+    const TempDir dir;
+    CameraModel camera;
+    camera.cameraMatrix = {1000, 0, 639.5, 0, 1000, 359.5, 0, 0, 1};
+    camera.imageSize = {1280, 720};
+    ASSERT_TRUE(writeCameraFile(dir.file("camera.yml"), camera, 0.0));
+    writeVideo(dir.file("four-by-three.avi"), numberedFrames(3, {640, 480}));
+    ASSERT_TRUE(cv::imwrite(dir.file("wide.png"), numberedFrames(1, {640, 360})[0]));
+    const std::vector<std::string> inputs = {"--camera-file", dir.file("camera.yml"),
+                                             dir.file("four-by-three.avi"), dir.file("wide.png")};
+    std::vector<std::string> withPoses = inputs;
+    withPoses.insert(withPoses.begin(), "--pose");
+    const std::vector<ToolResult> scans = runTools({{kArscan, withPoses}, {kArscan, inputs}});
+    const ToolResult& posed = scans[0];
+    ASSERT_EQ(posed.status, 0) << posed.err;
+    EXPECT_EQ(lineCount(posed.out), 4);
+    EXPECT_EQ(lineCount(posed.err), 1) << posed.err;
+    for (const char* part : {"warning", "four-by-three.avi", "1280x720", "640x480"})
+        EXPECT_NE(posed.err.find(part), std::string::npos) << posed.err;
+    EXPECT_EQ(scans[1].err, "") << "the camera is only used for poses";
+}
+
 TEST(ArscanInput, RefusesWhatItCannotReadInOneLineOnStandardError) {
     const TempDir dir;
     std::ofstream(dir.file("notes.txt")) << "plain text, not a picture\n";

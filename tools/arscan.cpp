@@ -133,6 +133,9 @@ class FrameScanner {
     // One frame of the named source; time (seconds) is left out when negative. False when the
     // results can no longer be written.
     bool scan(const cv::Mat& frame, const std::string& source, double time) {
+        if (source != lastSource_)
+            warnOfCameraMismatch("arscan", options_.detection, frame.size(), source);
+        lastSource_ = source;
         if (!findMarkersInFrame(frame, options_.detection, found_, traced() ? &trace_ : nullptr)) {
             std::fprintf(stderr, "arscan: frame too tall to process: %dx%d (frame %d of %s)\n",
                          frame.cols, frame.rows, frameNumber_++, source.c_str());
@@ -171,6 +174,7 @@ class FrameScanner {
 
     const Options& options_;
     int frameNumber_ = 0;
+    std::string lastSource_;  // whose frames were last scanned: the warnings are once a source
     FrameDetection found_;
     DetectionTrace trace_;
     TimingReport timing_;
