@@ -18,11 +18,14 @@ const char kDescription[] =
     "Calibrates a camera from photographs or videos of a chessboard (armarker --chessboard\n"
     "prints one) and writes FILE in the layout OpenCV's calibration sample writes:\n"
     "camera_matrix, distortion_coefficients, image_width, image_height (YAML, XML or JSON by\n"
-    "FILE's ending). Every view must be of one size. Of a video, at most 60 frames spread over\n"
-    "the clip are tried. Prints the RMS reprojection error and the views used. An input that\n"
-    "cannot be read or is of another size is reported and left out; the status is then 1.\n"
-    "For a good calibration, take 15 to 20 views from varied angles, the board filling much of\n"
-    "the picture, all of it in view.";
+    "FILE's ending), whole or not at all. Of a video, at most 60 frames spread over the clip\n"
+    "are tried. Prints the RMS reprojection error and the views used. The views of the image\n"
+    "size most views have are used; an input of another size, one that cannot be read, and a\n"
+    "JPEG or PNG file that is damaged (cut short or corrupt) are reported and left out, and the\n"
+    "status is then 1. A view that shows a larger board than --board ends the run with status\n"
+    "1: the board finder finds --board's corners in part of it, and a calibration on them would\n"
+    "be wrong. For a good calibration, take 15 to 20 views from varied angles, the board filling\n"
+    "much of the picture, all of it in view.";
 
 // Spread over a clip, so that the many near-identical frames of a slow pan do not outweigh
 // the other views.
