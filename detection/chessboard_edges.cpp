@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <opencv2/calib3d.hpp>
-#include <opencv2/imgproc.hpp>
+
+#include "bilinear_sample.h"
 
 namespace {
 
@@ -12,9 +13,11 @@ namespace {
 // extrapolated corners (lens distortion is not modelled) may miss by a little.
 constexpr float kQuadrantCentre = 0.25f;
 constexpr float kSampleSpread = 0.1f;
+constexpr int kPerQuadrant = 9;
 
 // The tones of the four quadrants about each point (in squares, on the board), clockwise from
-// the top left, sampled in grey through the board's homography.
+// the top left, sampled in grey through the board's homography. A point whose samples leave
+// the view gets flat tones, which look like no corner.
 std::vector<cv::Vec4f> quadrantTones(const cv::Mat& grey, const cv::Mat& boardToView,
                                      const std::vector<cv::Point2f>& points) {
     const cv::Point2f quadrants[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
@@ -31,14 +34,16 @@ std::vector<cv::Vec4f> quadrantTones(const cv::Mat& grey, const cv::Mat& boardTo
     }
     std::vector<cv::Point2f> inView;
     cv::perspectiveTransform(onBoard, inView, boardToView);
-    cv::Mat samples;
-    cv::remap(grey, samples, cv::Mat(inView).reshape(2, 1), cv::noArray(), cv::INTER_LINEAR,
-              cv::BORDER_REPLICATE);
-    constexpr int kPerQuadrant = 9;
     std::vector<cv::Vec4f> tones(points.size());
-    for (size_t i = 0; i < onBoard.size(); ++i) {
-        tones[i / (4 * kPerQuadrant)][(i / kPerQuadrant) % 4] +=
-            samples.at<uchar>(0, static_cast<int>(i)) / static_cast<float>(kPerQuadrant);
+    std::vector<bool> inside(points.size(), true);
+    for (size_t i = 0; i < inView.size(); ++i) {
+        const size_t point = i / (4 * kPerQuadrant);
+        float value = 0.0f;
+        inside[point] = inside[point] && sampleBilinear(grey, inView[i].x, inView[i].y, value);
+        tones[point][(i / kPerQuadrant) % 4] += value / kPerQuadrant;
+    }
+    for (size_t point = 0; point < points.size(); ++point) {
+        if (!inside[point]) tones[point] = cv::Vec4f();
     }
     return tones;
 }
@@ -51,6 +56,8 @@ float withinPair(const cv::Vec4f& q) {
     return std::max(std::abs(q[0] - q[2]), std::abs(q[1] - q[3]));
 }
 
+// Half the contrast each way: the margin's point has a pair gap of half of it and a gap
+// within a pair of all of it.
 bool looksLikeCorner(const cv::Vec4f& tones, float contrast) {
     return pairGap(tones) > contrast / 2 && withinPair(tones) < contrast / 2;
 }
