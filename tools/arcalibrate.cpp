@@ -23,8 +23,9 @@ const char kDescription[] =
     "size most views have are used; an input of another size, one that cannot be read, and a\n"
     "JPEG or PNG file that is damaged (cut short or corrupt) are reported and left out, and the\n"
     "status is then 1. A view that shows a larger board than --board ends the run with status\n"
-    "1: the board finder finds --board's corners in part of it, and a calibration on them would\n"
-    "be wrong. For a good calibration, take 15 to 20 views from varied angles, the board filling\n"
+    "1, naming the board's size: the board finder finds --board's corners in part of such a\n"
+    "board in some views, and a calibration on those alone would be poor with nothing to say\n"
+    "why. For a good calibration, take 15 to 20 views from varied angles, the board filling\n"
     "much of the picture, all of it in view.";
 
 // Spread over a clip, so that the many near-identical frames of a slow pan do not outweigh
@@ -69,9 +70,10 @@ bool addView(const cv::Mat& view, const Chessboard& board, const std::string& wh
     if (!findChessboard(view, board, corners)) return true;
     if (const cv::Size larger = largerBoardInView(view, board, corners); !larger.empty()) {
         std::fprintf(stderr,
-                     "arcalibrate: %s shows a board of %s inner corners, not --board %s; a "
-                     "calibration on part of it would be wrong\n",
-                     where.c_str(), sizeText(larger).c_str(), sizeText(board.innerCorners).c_str());
+                     "arcalibrate: %s shows a board of %s inner corners, not --board %s; give "
+                     "--board %s\n",
+                     where.c_str(), sizeText(larger).c_str(), sizeText(board.innerCorners).c_str(),
+                     sizeText(larger).c_str());
         return false;
     }
     views.boards.push_back(std::move(corners));
