@@ -10,6 +10,8 @@
 
 #include "camera_file_fields.h"
 #include "camera_from_fields.h"
+#include "gzip_text.h"
+#include "whole_file.h"
 
 CameraModel scaledCamera(const CameraModel& camera, cv::Size imageSize) {
     const double sx = static_cast<double>(imageSize.width) / camera.imageSize.width;
@@ -78,6 +80,13 @@ std::string oneLine(std::string message) {
     return message;
 }
 
+// cv::FileStorage compresses a NAME.gz file, and so do we.
+bool namesGzipFile(const std::string& path) {
+    const std::string ending = ".gz";
+    return path.size() > ending.size() &&
+           path.compare(path.size() - ending.size(), ending.size(), ending) == 0;
+}
+
 }  // namespace
 
 bool readCameraFile(const std::string& path, CameraModel& camera, std::string& problem) {
@@ -95,17 +104,28 @@ bool readCameraFile(const std::string& path, CameraModel& camera, std::string& p
     }
 }
 
-bool writeCameraFile(const std::string& path, const CameraModel& camera, double rmsError) {
+bool writeCameraFile(const std::string& path, const CameraModel& camera, double rmsError,
+                     std::string* problem) {
+    std::string bytes;
     try {
-        cv::FileStorage file(path, cv::FileStorage::WRITE);
-        if (!file.isOpened()) return false;
+        // Written out whole, so that a file cut short by a full disk is never taken for one.
+        cv::FileStorage file(path, cv::FileStorage::WRITE | cv::FileStorage::MEMORY);
         file << "image_width" << camera.imageSize.width;
         file << "image_height" << camera.imageSize.height;
         file << "camera_matrix" << cv::Mat(camera.cameraMatrix);
         file << "distortion_coefficients" << camera.distortion;
         file << "avg_reprojection_error" << rmsError;
-        return true;
-    } catch (const cv::Exception&) {
+        bytes = file.releaseAndGetString();
+        if (namesGzipFile(path)) bytes = gzip(bytes);
+    } catch (const cv::Exception& error) {
+        if (problem != nullptr) *problem = error.err;
+        return false;
+    } catch (const std::runtime_error& error) {
+        if (problem != nullptr) *problem = error.what();
         return false;
     }
+    std::string reason;
+    const bool written = writeWholeFile(path, bytes, reason);
+    if (!written && problem != nullptr) *problem = reason;
+    return written;
 }

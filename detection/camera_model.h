@@ -33,5 +33,9 @@ CameraModel guessedCamera(cv::Size imageSize);
 // or lacks any of these or holds values that make no camera.
 bool readCameraFile(const std::string& path, CameraModel& camera, std::string& problem);
 
-// Writes that layout, with the RMS reprojection error of the calibration beside it.
-bool writeCameraFile(const std::string& path, const CameraModel& camera, double rmsError);
+// Writes that layout, with the RMS reprojection error of the calibration beside it, by its
+// ending as YAML, XML or JSON. The file ends up holding all of it or stays as it was (it is
+// written beside it, flushed to the disk and renamed over it); false when it cannot be written
+// whole, with the reason in problem when one is given.
+bool writeCameraFile(const std::string& path, const CameraModel& camera, double rmsError,
+                     std::string* problem = nullptr);

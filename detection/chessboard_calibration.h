@@ -20,6 +20,15 @@ constexpr int kMinCalibrationViews = 5;
 bool findChessboard(const cv::Mat& view, const Chessboard& board,
                     std::vector<cv::Point2f>& corners);
 
+// The inner corners of a larger board than board that the view shows, given the corners
+// findChessboard found in it; else an empty size. findChessboard finds board's corners in part
+// of such a board in some views, and a calibration on those alone is poor with nothing to say
+// why. The larger board is looked for only where rows or columns of corners seem to go on past
+// the found ones, and at the size they seem to make, since the board finder takes up to a
+// second to give up on a view.
+cv::Size largerBoardInView(const cv::Mat& view, const Chessboard& board,
+                           const std::vector<cv::Point2f>& corners);
+
 struct Calibration {
     CameraModel camera;
     double rmsError = 0.0;  // pixels

@@ -19,6 +19,10 @@ struct InflateEnd {
     void operator()(z_stream* stream) const { inflateEnd(stream); }
 };
 
+struct DeflateEnd {
+    void operator()(z_stream* stream) const { deflateEnd(stream); }
+};
+
 }  // namespace
 
 bool isGzip(const std::string& bytes) {
@@ -57,4 +61,22 @@ std::string gunzip(const std::string& bytes, size_t maxSize) {
             throw std::runtime_error("broken gzip data");
         }
     }
+}
+
+std::string gzip(const std::string& bytes) {
+    if (bytes.size() > std::numeric_limits<uInt>::max()) throw std::runtime_error("too large");
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8,
+                     Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("cannot start compressing");
+    const std::unique_ptr<z_stream, DeflateEnd> cleanup(&stream);
+    std::string packed(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = static_cast<uInt>(packed.size());
+    // deflateBound leaves room for all of it, so one call finishes the stream.
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("cannot compress");
+    packed.resize(stream.total_out);
+    return packed;
 }

@@ -10,3 +10,7 @@ bool isGzip(const std::string& bytes);
 // than maxSize: throws std::runtime_error saying why when they hold more ("too large"), are cut
 // short or are no gzip data.
 std::string gunzip(const std::string& bytes, size_t maxSize);
+
+// The bytes as one gzip member, for a NAME.gz file (as cv::FileStorage writes one, which it
+// cannot do into memory). Throws std::runtime_error when zlib fails.
+std::string gzip(const std::string& bytes);

@@ -16,6 +16,7 @@
 
 #include "camera_model.h"
 #include "chessboard_calibration.h"
+#include "chessboard_edges.h"
 #include "chessboard_image.h"
 #include "support/printed_scenes.h"
 #include "support/test_video.h"
@@ -156,10 +157,10 @@ class Calibration : public testing::Test {
         inputs.push_back(video());
         return inputs;
     }
-    static std::vector<std::string> calibrationArguments(const std::string& out,
-                                                         std::vector<std::string> inputs) {
-        std::vector<std::string> arguments{"--board", boardText(kBoard), "--square",
-                                           "2.5",     "--out",           out};
+    static std::vector<std::string> calibrationArguments(
+        const std::string& out, std::vector<std::string> inputs,
+        const std::string& board = boardText(kBoard)) {
+        std::vector<std::string> arguments{"--board", board, "--square", "2.5", "--out", out};
         arguments.insert(arguments.end(), inputs.begin(), inputs.end());
         return arguments;
     }
@@ -239,6 +240,114 @@ TEST_F(Calibration, ReportsInputsItCannotUseAndCalibratesFromTheRest) {
     EXPECT_TRUE(readCameraFile(out, camera, problem)) << problem;
 }
 
+std::string fileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// One odd input, even the first, leaves out only itself; a damaged picture, which OpenCV's
+// decoder would still turn into a picture (grey where the data ran out), is left out and named.
+TEST_F(Calibration, LeavesOutOddSizedAndDamagedViewsAndCalibratesFromTheRest) {
+    cv::Mat small;
+    cv::resize(views_[0], small, kImageSize / 2, 0, 0, cv::INTER_AREA);
+    cv::imwrite(file("small.png"), small);
+    cv::imwrite(file("whole.jpg"), views_[kPhotos]);
+    const std::string jpeg = fileBytes(file("whole.jpg"));
+    writeBytes(file("cut.jpg"), jpeg.substr(0, jpeg.size() * 3 / 5));
+    std::string zeroed = jpeg;
+    std::fill_n(zeroed.begin() + zeroed.size() / 2, 2000, '\0');
+    writeBytes(file("zeroed.jpg"), zeroed);
+    // Some phones keep more after the picture's end marker, such as a short video.
+    writeBytes(file("trailed.jpg"), jpeg + std::string(5000, '\x5a'));
+    const std::string png = fileBytes(photos_[0]);
+    writeBytes(file("cut.png"), png.substr(0, png.size() / 2));
+    ASSERT_FALSE(cv::imread(file("cut.jpg")).empty()) << "the decoder makes a picture of it";
+
+    const struct {
+        std::string odd;
+        bool first;        // given before the photographs rather than after them
+        std::string line;  // the start of the one line on standard error; none if empty
+        std::string used;
+    } cases[] = {
+        {file("small.png"), true,
+         "arcalibrate: skipping " + file("small.png") + ": 480x270, not 960x540 like most views\n",
+         "views used: 8 of 8 tried\n"},
+        {file("cut.jpg"), false,
+         "arcalibrate: skipping " + file("cut.jpg") +
+             ": damaged JPEG: Premature end of JPEG file\n",
+         "views used: 8 of 8 tried\n"},
+        {file("zeroed.jpg"), false,
+         "arcalibrate: skipping " + file("zeroed.jpg") + ": damaged JPEG: Corrupt JPEG data",
+         "views used: 8 of 8 tried\n"},
+        {file("cut.png"), true, "arcalibrate: skipping " + file("cut.png") + ": damaged PNG",
+         "views used: 8 of 8 tried\n"},
+        {file("trailed.jpg"), false, "", "views used: 9 of 9 tried\n"},
+    };
+    std::vector<ToolCall> calls;
+    std::vector<std::string> outs;
+    for (const auto& c : cases) {
+        std::vector<std::string> inputs = photos_;
+        inputs.insert(c.first ? inputs.begin() : inputs.end(), c.odd);
+        outs.push_back(file(fs::path(c.odd).filename().string() + ".yml"));
+        calls.push_back({kArcalibrate, calibrationArguments(outs.back(), inputs)});
+    }
+    const std::vector<ToolResult> results = runTools(calls);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].odd);
+        EXPECT_EQ(results[i].status, cases[i].line.empty() ? 0 : 1) << results[i].err;
+        EXPECT_EQ(lineCount(results[i].err), cases[i].line.empty() ? 0 : 1) << results[i].err;
+        EXPECT_EQ(results[i].err.rfind(cases[i].line, 0), 0u) << results[i].err;
+        EXPECT_NE(results[i].out.find(cases[i].used), std::string::npos) << results[i].out;
+        CameraModel camera;
+        std::string problem;
+        ASSERT_TRUE(readCameraFile(outs[i], camera, problem)) << problem;
+        EXPECT_EQ(camera.imageSize, kImageSize);
+    }
+}
+
+// The camera file is written beside its place and renamed over it: a link to it stays a link,
+// and nothing else is left in the directory.
+TEST_F(Calibration, ReplacesTheCameraFileWholeThroughALink) {
+    const TempDir dir;
+    std::ofstream(dir.file("camera.yml")) << "an older camera\n";
+    fs::create_symlink(dir.file("camera.yml"), dir.file("link.yml"));
+
+    const ToolResult result =
+        runTool(kArcalibrate, calibrationArguments(dir.file("link.yml"), photos_));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.yml")));
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.str()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"camera.yml", "link.yml"}));
+    CameraModel camera;
+    std::string problem;
+    EXPECT_TRUE(readCameraFile(dir.file("camera.yml"), camera, problem)) << problem;
+}
+
+// A NAME.gz camera file is gzipped, as cv::FileStorage writes one, and reads back as the
+// camera of the same calibration written plain.
+TEST_F(Calibration, GzipsACameraFileNamedSo) {
+    const TempDir dir;
+    const std::vector<ToolResult> results =
+        runTools({{kArcalibrate, calibrationArguments(dir.file("camera.yml"), photos_)},
+                  {kArcalibrate, calibrationArguments(dir.file("camera.yml.gz"), photos_)}});
+    ASSERT_EQ(results[0].status, 0) << results[0].err;
+    ASSERT_EQ(results[1].status, 0) << results[1].err;
+    EXPECT_EQ(fileBytes(dir.file("camera.yml.gz")).rfind("\x1f\x8b", 0), 0u);
+    CameraModel plain, gzipped;
+    std::string problem;
+    ASSERT_TRUE(readCameraFile(dir.file("camera.yml"), plain, problem)) << problem;
+    ASSERT_TRUE(readCameraFile(dir.file("camera.yml.gz"), gzipped, problem)) << problem;
+    EXPECT_EQ(gzipped.cameraMatrix, plain.cameraMatrix);
+    EXPECT_EQ(cv::norm(gzipped.distortion, plain.distortion, cv::NORM_INF), 0.0);
+    EXPECT_EQ(gzipped.imageSize, plain.imageSize);
+}
+
 TEST_F(Calibration, RefusesBadCommandLinesAndTooFewViewsWithoutWritingAFile) {
     std::vector<std::string> empties;
     for (int i = 0; i < kMinCalibrationViews + 1; ++i) {
@@ -267,6 +376,13 @@ TEST_F(Calibration, RefusesBadCommandLinesAndTooFewViewsWithoutWritingAFile) {
         {calibrationArguments(out, three), 1, "3 of 3"},
         {calibrationArguments(out, empties), 1, "0 of 6"},
         {calibrationArguments("/nonexistent/camera.yml", photos_), 1, "/nonexistent/camera.yml"},
+        // The whole file or nothing: never "wrote" for a file the disk could not take.
+        {calibrationArguments("/dev/full", photos_), 1, "/dev/full: No space left on device"},
+        {calibrationArguments(dir_->str(), photos_), 1, dir_->str()},
+        // A board larger than --board holds --board's corners, which the finder finds in part
+        // of it (in one of these views).
+        {calibrationArguments(out, everyInput(), "8x6"), 1,
+         "shows a board of 9x6 inner corners, not --board 8x6"},
     };
     std::vector<ToolCall> calls;
     for (const auto& c : cases) calls.push_back({kArcalibrate, c.arguments});
@@ -346,6 +462,33 @@ TEST(ArmarkerChessboard, DrawsOneSquareMoreEachWayThanInnerCornersAndTheFinderFi
         }
         EXPECT_EQ(cornersMet.size(), corners.size());
         EXPECT_EQ(cornersMet.size(), c.innerCorners.area());
+    }
+}
+
+// Part of a drawn board's corners, as the board finder gives them when asked for fewer than
+// the board has, points to the whole board: by a line more or several, every way.
+TEST(ChessboardExtent, PartOfABoardsCornersPointsToTheWholeBoard) {
+    const cv::Size whole(9, 6);
+    constexpr int kSide = 40;
+    cv::Mat drawn = drawChessboardImage(whole, kSide);
+    cv::GaussianBlur(drawn, drawn, cv::Size(), 1.0);
+    const struct {
+        cv::Point first;  // the part's first corner, in corners of the whole board
+        cv::Size part;
+    } cases[] = {
+        {{0, 0}, {9, 6}}, {{1, 0}, {8, 6}}, {{0, 0}, {7, 6}}, {{0, 2}, {9, 4}}, {{2, 1}, {5, 3}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(boardText(c.part) + " from " + testing::PrintToString(c.first));
+        std::vector<cv::Point2f> corners;
+        for (int row = 0; row < c.part.height; ++row) {
+            for (int col = 0; col < c.part.width; ++col) {
+                const cv::Point corner = c.first + cv::Point(col, row);
+                // Inner corners lie between pixels, half a pixel before a square's first one.
+                corners.emplace_back((kChessboardMarginSquares + 1 + corner.x) * kSide - 0.5f,
+                                     (kChessboardMarginSquares + 1 + corner.y) * kSide - 0.5f);
+            }
+        }
+        EXPECT_EQ(seemingBoardCorners(drawn, c.part, corners), whole);
     }
 }
 

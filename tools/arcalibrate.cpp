@@ -9,6 +9,7 @@
 
 #include "chessboard_calibration.h"
 #include "chessboard_option.h"
+#include "image_damage.h"
 #include "program_options.h"
 
 namespace {
@@ -17,11 +18,15 @@ const char kDescription[] =
     "Calibrates a camera from photographs or videos of a chessboard (armarker --chessboard\n"
     "prints one) and writes FILE in the layout OpenCV's calibration sample writes:\n"
     "camera_matrix, distortion_coefficients, image_width, image_height (YAML, XML or JSON by\n"
-    "FILE's ending). Every view must be of one size. Of a video, at most 60 frames spread over\n"
-    "the clip are tried. Prints the RMS reprojection error and the views used. An input that\n"
-    "cannot be read or is of another size is reported and left out; the status is then 1.\n"
-    "For a good calibration, take 15 to 20 views from varied angles, the board filling much of\n"
-    "the picture, all of it in view.";
+    "FILE's ending), whole or not at all. Of a video, at most 60 frames spread over the clip\n"
+    "are tried. Prints the RMS reprojection error and the views used. The views of the image\n"
+    "size most views have are used; an input of another size, one that cannot be read, and a\n"
+    "JPEG or PNG file that is damaged (cut short or corrupt) are reported and left out, and the\n"
+    "status is then 1. A view that shows a larger board than --board ends the run with status\n"
+    "1, naming the board's size: the board finder finds --board's corners in part of such a\n"
+    "board in some views, and a calibration on those alone would be poor with nothing to say\n"
+    "why. For a good calibration, take 15 to 20 views from varied angles, the board filling\n"
+    "much of the picture, all of it in view.";
 
 // Spread over a clip, so that the many near-identical frames of a slow pan do not outweigh
 // the other views.
@@ -37,46 +42,43 @@ std::string sizeText(cv::Size size) {
     return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
-// The board's corners in every view so far, and which views lacked it.
-class ViewCollector {
-  public:
-    explicit ViewCollector(const Chessboard& board) : board_(board) {}
+// The views one input gave, all of one image size: a picture, or the frames of a video tried
+// (a clip whose frames change size gives one of these for each run of one size).
+struct InputViews {
+    std::string input;
+    bool video = false;
+    cv::Size imageSize;
+    int tried = 0;
+    std::vector<std::vector<cv::Point2f>> boards;  // the board's corners, in each view with it
+};
 
-    // False, with a line on standard error, for a view of another size than the first.
-    bool fitsImageSize(const cv::Mat& view, const std::string& input) {
-        if (imageSize_.empty()) imageSize_ = view.size();
-        if (view.size() == imageSize_) return true;
-        std::fprintf(stderr, "arcalibrate: skipping %s: %s, not %s like the first view\n",
-                     input.c_str(), sizeText(view.size()).c_str(), sizeText(imageSize_).c_str());
-        ++skipped_;
+// An input's views were looked at; or it was left out, with a line on standard error; or a
+// view of it shows a larger board than --board, which ends the run.
+enum class InputResult { Used, LeftOut, WrongBoard };
+
+InputResult cannotRead(const std::string& input) {
+    std::fprintf(stderr, "arcalibrate: cannot read %s\n", input.c_str());
+    return InputResult::LeftOut;
+}
+
+// Looks for the board in view, one of views' (named where); false, with a line on standard
+// error, when the view shows a board one column or row larger, found as --board's in part.
+bool addView(const cv::Mat& view, const Chessboard& board, const std::string& where,
+             InputViews& views) {
+    ++views.tried;
+    std::vector<cv::Point2f> corners;
+    if (!findChessboard(view, board, corners)) return true;
+    if (const cv::Size larger = largerBoardInView(view, board, corners); !larger.empty()) {
+        std::fprintf(stderr,
+                     "arcalibrate: %s shows a board of %s inner corners, not --board %s; give "
+                     "--board %s\n",
+                     where.c_str(), sizeText(larger).c_str(), sizeText(board.innerCorners).c_str(),
+                     sizeText(larger).c_str());
         return false;
     }
-
-    // Whether the whole board is in the view.
-    bool add(const cv::Mat& view) {
-        ++tried_;
-        std::vector<cv::Point2f> corners;
-        if (!findChessboard(view, board_, corners)) return false;
-        views_.push_back(std::move(corners));
-        return true;
-    }
-
-    void noteMissing(const std::string& what) { missing_.push_back(what); }
-
-    const std::vector<std::vector<cv::Point2f>>& views() const { return views_; }
-    cv::Size imageSize() const { return imageSize_; }
-    int tried() const { return tried_; }
-    int skipped() const { return skipped_; }
-    const std::vector<std::string>& missing() const { return missing_; }
-
-  private:
-    const Chessboard& board_;
-    cv::Size imageSize_;
-    std::vector<std::vector<cv::Point2f>> views_;
-    int tried_ = 0;
-    int skipped_ = 0;
-    std::vector<std::string> missing_;  // inputs, or frames of a video, without the board
-};
+    views.boards.push_back(std::move(corners));
+    return true;
+}
 
 // Some containers do not say how many frames they hold.
 int countFrames(const std::string& path) {
@@ -86,40 +88,99 @@ int countFrames(const std::string& path) {
     return count;
 }
 
-// False when the video has no frame to read: the video library opens some unreadable files,
-// such as text named like a picture, as a video that simply has no frames.
-bool addVideo(const std::string& path, ViewCollector& collector) {
+// The video library opens some unreadable files, such as text named like a picture, as a
+// video that simply has no frames: those cannot be read.
+InputResult addVideo(const std::string& path, const Chessboard& board,
+                     std::vector<InputViews>& inputs) {
     cv::VideoCapture video(path, cv::CAP_FFMPEG);
-    if (!video.isOpened()) return false;
+    if (!video.isOpened()) return cannotRead(path);
     int total = static_cast<int>(video.get(cv::CAP_PROP_FRAME_COUNT));
     if (total <= 0) total = countFrames(path);
     const int wanted = std::min(total, kMaxVideoViews);
-    int tried = 0, found = 0;
+    const size_t first = inputs.size();
+    int tried = 0;
     cv::Mat frame;
     for (int index = 0, next = 0; tried < wanted && video.grab(); ++index) {
         // The wanted frames are floor(k * total / wanted), k = 0 .. wanted - 1.
         if (index != next) continue;
         if (!video.retrieve(frame)) break;
-        if (!collector.fitsImageSize(frame, path)) return true;
-        found += collector.add(frame);
+        if (inputs.size() == first || inputs.back().imageSize != frame.size())
+            inputs.push_back({path, true, frame.size(), 0, {}});
+        if (!addView(frame, board, "frame " + std::to_string(index) + " of " + path,
+                     inputs.back())) {
+            return InputResult::WrongBoard;
+        }
         next = static_cast<int>(static_cast<long>(++tried) * total / wanted);
     }
-    if (tried == 0) return false;
-    if (found < tried) {
-        collector.noteMissing(std::to_string(tried - found) + " of " + std::to_string(tried) +
-                              " frames of " + path);
-    }
-    return true;
+    return tried > 0 ? InputResult::Used : cannotRead(path);
 }
 
-bool addInput(const std::string& input, ViewCollector& collector) {
-    if (!cv::haveImageReader(input)) return addVideo(input, collector);
-    const cv::Mat image = cv::imread(input, cv::IMREAD_GRAYSCALE);
-    if (image.empty()) return false;
-    if (collector.fitsImageSize(image, input) && !collector.add(image)) {
-        collector.noteMissing(input);
+// A damaged picture is left out: what the decoder makes of it is not the view that was taken.
+InputResult addInput(const std::string& input, const Chessboard& board,
+                     std::vector<InputViews>& inputs) {
+    if (!cv::haveImageReader(input)) return addVideo(input, board, inputs);
+    if (const std::string damage = imageDamage(input); !damage.empty()) {
+        std::fprintf(stderr, "arcalibrate: skipping %s: %s\n", input.c_str(), damage.c_str());
+        return InputResult::LeftOut;
     }
-    return true;
+    const cv::Mat image = cv::imread(input, cv::IMREAD_GRAYSCALE);
+    if (image.empty()) return cannotRead(input);
+    inputs.push_back({input, false, image.size(), 0, {}});
+    return addView(image, board, input, inputs.back()) ? InputResult::Used
+                                                       : InputResult::WrongBoard;
+}
+
+// The image size of the most views (the first of those seen most often): one odd input, even
+// the first, leaves out only itself.
+cv::Size commonImageSize(const std::vector<InputViews>& inputs) {
+    std::vector<std::pair<cv::Size, int>> counts;  // in the order first seen
+    for (const InputViews& views : inputs) {
+        auto same = std::find_if(counts.begin(), counts.end(),
+                                 [&](const auto& count) { return count.first == views.imageSize; });
+        if (same == counts.end()) same = counts.insert(counts.end(), {views.imageSize, 0});
+        same->second += views.tried;
+    }
+    const auto most =
+        std::max_element(counts.begin(), counts.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? cv::Size() : most->first;
+}
+
+// What the calibration is made from: the views of the common image size.
+struct CalibrationViews {
+    cv::Size imageSize;
+    std::vector<std::vector<cv::Point2f>> boards;
+    int tried = 0;
+    std::vector<std::string> missing;  // inputs, or frames of a video, without the board
+    int skipped = 0;                   // inputs (or runs of a video's frames) of another size
+};
+
+// Inputs of another size are reported on standard error, one line each, and left out.
+CalibrationViews commonSizeViews(const std::vector<InputViews>& inputs) {
+    CalibrationViews chosen;
+    chosen.imageSize = commonImageSize(inputs);
+    for (const InputViews& views : inputs) {
+        const std::string frames = views.tried == 1 ? " frame of " : " frames of ";
+        const std::string what =
+            views.video ? std::to_string(views.tried) + frames + views.input : views.input;
+        if (views.imageSize != chosen.imageSize) {
+            std::fprintf(stderr, "arcalibrate: skipping %s: %s, not %s like most views\n",
+                         what.c_str(), sizeText(views.imageSize).c_str(),
+                         sizeText(chosen.imageSize).c_str());
+            ++chosen.skipped;
+            continue;
+        }
+        chosen.tried += views.tried;
+        chosen.boards.insert(chosen.boards.end(), views.boards.begin(), views.boards.end());
+        const int without = views.tried - static_cast<int>(views.boards.size());
+        if (without > 0 && views.video) {
+            chosen.missing.push_back(std::to_string(without) + " of " +
+                                     std::to_string(views.tried) + " frames of " + views.input);
+        } else if (without > 0) {
+            chosen.missing.push_back(views.input);
+        }
+    }
+    return chosen;
 }
 
 std::string joined(const std::vector<std::string>& items) {
@@ -128,14 +189,12 @@ std::string joined(const std::vector<std::string>& items) {
     return text;
 }
 
-void printReport(const Calibration& calibration, const ViewCollector& collector,
+void printReport(const Calibration& calibration, const CalibrationViews& views,
                  const std::string& out) {
     const cv::Matx33d& K = calibration.camera.cameraMatrix;
     std::printf("RMS reprojection error: %.3f pixels\n", calibration.rmsError);
-    std::printf("views used: %zu of %d tried\n", collector.views().size(), collector.tried());
-    if (!collector.missing().empty()) {
-        std::printf("no board in: %s\n", joined(collector.missing()).c_str());
-    }
+    std::printf("views used: %zu of %d tried\n", views.boards.size(), views.tried);
+    if (!views.missing.empty()) std::printf("no board in: %s\n", joined(views.missing).c_str());
     std::printf("camera: %s, fx %.2f, fy %.2f, cx %.2f, cy %.2f\n",
                 sizeText(calibration.camera.imageSize).c_str(), K(0, 0), K(1, 1), K(0, 2), K(1, 2));
     std::printf("wrote %s\n", out.c_str());
@@ -162,36 +221,38 @@ int main(int argc, char** argv) {
     if (options.out.empty()) return refuseUsage(app, "no --out given");
     if (options.inputs.empty()) return refuseUsage(app, "no INPUT given");
 
-    ViewCollector collector(options.board);
     // An input that cannot be read or used is reported and the rest still used; the status
     // says so.
     int status = 0;
+    std::vector<InputViews> inputs;
     for (const std::string& input : options.inputs) {
-        if (!addInput(input, collector)) {
-            std::fprintf(stderr, "arcalibrate: cannot read %s\n", input.c_str());
-            status = 1;
-        }
+        const InputResult result = addInput(input, options.board, inputs);
+        if (result == InputResult::WrongBoard) return 1;
+        if (result == InputResult::LeftOut) status = 1;
     }
-    if (collector.skipped() > 0) status = 1;
-    const int found = static_cast<int>(collector.views().size());
+    const CalibrationViews views = commonSizeViews(inputs);
+    if (views.skipped > 0) status = 1;
+    const int found = static_cast<int>(views.boards.size());
     if (found < kMinCalibrationViews) {
         std::fprintf(stderr,
                      "arcalibrate: the board was found in %d of %d views; a calibration needs "
                      "at least %d\n",
-                     found, collector.tried(), kMinCalibrationViews);
+                     found, views.tried, kMinCalibrationViews);
         return 1;
     }
     Calibration calibration;
-    if (!calibrateFromViews(collector.views(), options.board, collector.imageSize(), calibration)) {
+    if (!calibrateFromViews(views.boards, options.board, views.imageSize, calibration)) {
         std::fprintf(stderr,
                      "arcalibrate: the views give no usable camera; take them from more varied "
                      "angles\n");
         return 1;
     }
-    if (!writeCameraFile(options.out, calibration.camera, calibration.rmsError)) {
-        std::fprintf(stderr, "arcalibrate: cannot write %s\n", options.out.c_str());
+    std::string problem;
+    if (!writeCameraFile(options.out, calibration.camera, calibration.rmsError, &problem)) {
+        std::fprintf(stderr, "arcalibrate: cannot write %s: %s\n", options.out.c_str(),
+                     problem.c_str());
         return 1;
     }
-    printReport(calibration, collector, options.out);
+    printReport(calibration, views, options.out);
     return finishOutput(app, status);
 }
