@@ -6,6 +6,7 @@
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,7 +113,8 @@ cv::Mat straightened(const LensScene& scene, const cv::Mat& frame) {
 // Beyond a model's true outline, how far the one drawn for it is looked for (pixels).
 constexpr int kSearchMargin = 15;
 
-// Where the true pose puts each marker's model in the straightened view.
+// Where the true pose puts each marker's model in the straightened view: its footprint centred
+// on the marker's true centre there.
 std::vector<cv::Mat> trueModels(const ViewerModel& model, const LensScene& scene) {
     std::vector<cv::Mat> silhouettes;
     for (const TrueMarker& marker : scene.markers)
@@ -253,5 +255,5 @@ TEST(ViewerLens, RecordingHoldsTheStraightenedFrames) {
     cv::Mat changed;
     cv::cvtColor(difference, changed, cv::COLOR_BGR2GRAY);
     for (const cv::Mat& truth : truths)
-        EXPECT_GT(cv::countNonZero(changed > 40 & truth), cv::countNonZero(truth) / 2);
+        EXPECT_GT(cv::countNonZero((changed > 40) & truth), cv::countNonZero(truth) / 2);
 }
