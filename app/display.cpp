@@ -32,19 +32,21 @@ bool processFrame(const cv::Mat& frame) {
     if (overlayEnabled)
         pastePictureOverMarkers(lastDetection.resized, overlayPicture, detectedMarkers,
                                 lastDetection.canonicalMarkers, shownFrame);
+    straightenForPoses(viewerOptions.detection, shownFrameLens, shownFrame);
     cv::waitKey(1);
     return true;
 }
 
 namespace {
 
-// The models in 3D on the markers' poses, seen through the camera that filmed the frame.
+// The models in 3D on the markers' poses, seen through the camera that filmed the frame (its
+// straightened view when the frame is drawn straightened).
 void placeModelsInThreeDimensions(const FrameProjection& frame) {
     if (shownFrame.empty()) return;
     const cv::Size frameSize(frame.width, frame.height);
     const DetectionOptions& options = viewerOptions.detection;
-    const glm::mat4 projection =
-        cameraProjection(cameraForFrame(options, frameSize), frameSize, options.markerSide);
+    const glm::mat4 projection = cameraProjection(drawingCamera(options, shownFrameLens, frameSize),
+                                                  frameSize, options.markerSide);
     placeModelsOnPoses(detectedMarkers, lastDetection.poses, projection, options.markerSide,
                        modelBounds, sceneRenderer);
 }

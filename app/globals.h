@@ -2,9 +2,11 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
+#include <optional>
 #include <vector>
 
 #include "frame_detection.h"
+#include "lens_undistortion.h"
 #include "marker.h"
 #include "scene_bounds.h"
 #include "scene_renderer.h"
@@ -18,6 +20,9 @@ extern cv::Mat overlayPicture;
 extern SceneRenderer sceneRenderer;
 // The last frame read (with the overlay pasted in); drawn again when a read fails.
 extern cv::Mat shownFrame;
+// The maps shownFrame is straightened with, while models on poses are seen through a lens with
+// distortion.
+extern std::optional<LensUndistortion> shownFrameLens;
 // The markers of the last frame read, in detection order.
 extern std::vector<Marker> detectedMarkers;
 extern bool overlayEnabled;

@@ -59,3 +59,19 @@ void placeModelsOnPoses(const std::vector<Marker>& markers,
         renderer.draw(modelOnMarker(*poses[i], markerSide, model), projection);
     }
 }
+
+void straightenForPoses(const DetectionOptions& options, std::optional<LensUndistortion>& lens,
+                        cv::Mat& frame) {
+    if (!options.pose || frame.empty()) return;
+    const CameraModel camera = cameraForFrame(options, frame.size());
+    if (!hasLensDistortion(camera)) return;
+    if (!lens || lens->view().imageSize != frame.size()) lens.emplace(camera);
+    cv::Mat straightened;
+    lens->straighten(frame, straightened);
+    frame = straightened;
+}
+
+CameraModel drawingCamera(const DetectionOptions& options,
+                          const std::optional<LensUndistortion>& lens, cv::Size frameSize) {
+    return lens ? lens->view() : cameraForFrame(options, frameSize);
+}

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <glm/mat4x4.hpp>
+#include <opencv2/core.hpp>
 #include <optional>
 #include <vector>
 
 #include "camera_model.h"
+#include "frame_detection.h"
+#include "lens_undistortion.h"
 #include "marker.h"
 #include "marker_pose.h"
 #include "scene_bounds.h"
@@ -35,3 +38,14 @@ void placeModelsOnPoses(const std::vector<Marker>& markers,
                         const std::vector<std::optional<MarkerPose>>& poses,
                         const glm::mat4& projection, double markerSide, const SceneBounds& model,
                         SceneRenderer& renderer);
+
+// Straightens frame (a new image) when models on poses are seen through a camera with lens
+// distortion, so that they land on their markers anywhere in it; lens is made again for a frame
+// of another size than its own. Any other frame, and lens, stay as they are.
+void straightenForPoses(const DetectionOptions& options, std::optional<LensUndistortion>& lens,
+                        cv::Mat& frame);
+
+// The camera the models on poses are drawn through, for frames of frameSize: the straightened
+// view's when frames are straightened (lens), the poses' own otherwise.
+CameraModel drawingCamera(const DetectionOptions& options,
+                          const std::optional<LensUndistortion>& lens, cv::Size frameSize);

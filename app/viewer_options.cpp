@@ -9,8 +9,9 @@ const char kDescription[] =
     "every recognised marker; with PICTURE, the picture is pasted over every marker too.\n"
     "Escape ends it. The windowing library's own options (such as -display) are accepted.\n"
     "With --pose, each model stands on its marker in 3D, turned and sized with it, seen through\n"
-    "the camera of --camera-file (or a guess: focal length equal to the frame's width); with\n"
-    "--smooth, on poses filtered over the frames, steady while the marker lies still.\n"
+    "the camera of --camera-file (or a guess: focal length equal to the frame's width); through\n"
+    "a lens with distortion, the frame is drawn straightened and the models through that view;\n"
+    "with --smooth, on poses filtered over the frames, steady while the marker lies still.\n"
     "Without a display, run it under a virtual X server, e.g.\n"
     "  xvfb-run -s '-screen 0 1280x1024x24' arviewer --record out.avi clip.avi picture.png";
 
