@@ -10,6 +10,7 @@
 
 #include "bench_scenes.h"
 #include "detection_scoring.h"
+#include "harness_start.h"
 #include "pose_detectors.h"
 #include "pose_scoring.h"
 #include "wallpapers.h"
@@ -91,23 +92,12 @@ void printTable(const QualityCase& scenes, const std::vector<PoseDetector>& dete
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false, smoke = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word != "--quick" && word != "--smoke") {
-            std::fputs(kUsage, stderr);
-            return 2;
-        }
-        (word == "--smoke" ? smoke : quick) = true;
-    }
+    HarnessSize size;
+    if (!readHarnessSize(argc, argv, kUsage, size)) return 2;
+    const bool quick = size.quick, smoke = size.smoke;
     cv::setNumThreads(1);
     const Wallpapers wallpapers;
-    if (wallpapers.empty()) {
-        std::printf(
-            "bench_pose: no wallpaper photographs installed (plasma-workspace-wallpapers); "
-            "nothing to measure\n");
-        return 0;
-    }
+    if (!wallpapersInstalled(wallpapers, "bench_pose")) return 0;
     const CameraModel camera = poseCamera();
     const QualityCase& scenes = poseCase();
     std::vector<PoseDetector> detectors = poseDetectors(camera);

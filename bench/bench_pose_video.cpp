@@ -14,6 +14,7 @@
 #include "bench_scenes.h"
 #include "detection_scoring.h"
 #include "frame_detection.h"
+#include "harness_start.h"
 #include "pose_clips.h"
 #include "pose_detectors.h"
 #include "pose_scoring.h"
@@ -150,23 +151,12 @@ void printLegend(const std::vector<PoseDetector>& detectors) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false, smoke = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word != "--quick" && word != "--smoke") {
-            std::fputs(kUsage, stderr);
-            return 2;
-        }
-        (word == "--smoke" ? smoke : quick) = true;
-    }
+    HarnessSize size;
+    if (!readHarnessSize(argc, argv, kUsage, size)) return 2;
+    const bool quick = size.quick, smoke = size.smoke;
     cv::setNumThreads(1);
     const Wallpapers wallpapers;
-    if (wallpapers.empty()) {
-        std::printf(
-            "bench_pose_video: no wallpaper photographs installed (plasma-workspace-wallpapers); "
-            "nothing to measure\n");
-        return 0;
-    }
+    if (!wallpapersInstalled(wallpapers, "bench_pose_video")) return 0;
     const int frames = smoke ? kSmokeFrames : quick ? kClipFrames / kQuickShare : kClipFrames;
     std::vector<PoseClip> clips = poseClips(frames);
     // The clip that takes every path: a contrary frame on a still marker.
