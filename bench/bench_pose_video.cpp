@@ -111,7 +111,7 @@ void printClip(const PoseClip& clip, const std::vector<PoseDetector>& detectors,
         const ClipTally& t = tallies[d];
         const long frames = static_cast<long>(t.verdicts.size());
         std::printf(
-            "  %-12s %4ld/%-4ld %5ld | %7s %7s %7s | %7s | %5s | %6.2f\n",
+            "  %-14s %4ld/%-4ld %5ld | %7s %7s %7s | %7s | %5s | %6.2f\n",
             detectors[d].name.c_str(), frames - countVerdicts(t, FrameVerdict::NoPose), frames,
             countVerdicts(t, FrameVerdict::Flipped), degrees(percentile(t.errors, 0.5)).c_str(),
             degrees(percentile(t.errors, 0.95)).c_str(), degrees(mean(t.errors)).c_str(),
@@ -127,7 +127,7 @@ void printHeader() {
         "sides in px of the frame, tilts from facing the camera\n\n",
         camera.imageSize.width, camera.imageSize.height, camera.cameraMatrix(0, 0),
         camera.cameraMatrix(0, 2), camera.cameraMatrix(1, 2));
-    std::printf("  %-12s %9s %5s | %7s %7s %7s | %7s | %5s | %6s\n", "", "posed", "flips", "rot50",
+    std::printf("  %-14s %9s %5s | %7s %7s %7s | %7s | %5s | %6s\n", "", "posed", "flips", "rot50",
                 "rot95", "mean", "jitter", "held", "ms");
 }
 
