@@ -15,6 +15,10 @@ constexpr int kLongestGap = 5;
 // Frames in a row that must clearly fit the mirror tilt before the track takes it: a single
 // noisy frame (or two) never turns a still marker over for longer than it lasts.
 constexpr int kContraryFrames = 3;
+// A frame counts against the held tilt when the other fits its corners this much better (RMS
+// errors): the true tilt's fit is several times better than its mirror's on a marker tilted
+// 10 degrees or more, and noise seldom makes it 1.5 times worse three frames in a row.
+constexpr double kWorseFit = 1.5;
 // Each frame's share in the held rotation, which the candidates are matched against: enough
 // to follow a turning marker, little enough that one noisy frame does not carry it off.
 constexpr double kHeldShare = 0.5;
@@ -58,27 +62,32 @@ size_t heldCandidate(const PoseTrack& track, const std::vector<MarkerPose>& cand
 }
 
 // The candidate this frame shows, and what it tells the track. The held tilt's candidate is
-// shown unless the other clearly fits better; after kContraryFrames such frames in a row the
-// track takes the other tilt. Returns whether the choice is the held tilt's.
+// shown unless the other clearly fits better. Each frame whose corners fit the other tilt
+// better by kWorseFit counts against the held one, however small both errors are (below the
+// floor under which one frame's errors say nothing, frames in a row still do); after
+// kContraryFrames such frames in a row the track takes the other tilt. Returns whether the
+// choice is the held tilt's.
 bool chooseOnTrack(PoseTrack& track, const std::vector<MarkerPose>& candidates, size_t& choice) {
     const size_t held = heldCandidate(track, candidates);
+    size_t other = 0;
+    bool showsHeld = true, againstHeld = false;
     if (held >= candidates.size()) {  // only the mirror tilt fits at all
-        choice = 0;
+        showsHeld = false, againstHeld = true;
         track.mirror = candidates[0].rvec;
     } else {
-        const size_t other = 1 - held;
-        const bool otherClearly =
-            candidates.size() > 1 && !nearlyAsGood(candidates[held], candidates[other]);
-        choice = otherClearly ? other : held;
         track.held = rotationToward(track.held, candidates[held].rvec, kHeldShare);
-        if (candidates.size() > 1) track.mirror = candidates[other].rvec;
-        if (!otherClearly) {
-            track.contraryFrames = 0;
-            return true;
+        if (candidates.size() > 1) {
+            other = 1 - held;
+            showsHeld = nearlyAsGood(candidates[held], candidates[other]);
+            againstHeld = candidates[held].error > kWorseFit * candidates[other].error;
+            track.mirror = candidates[other].rvec;
         }
     }
-    if (++track.contraryFrames < kContraryFrames) return false;
-    track.held = candidates[choice].rvec;
+    choice = showsHeld ? held : other;
+    track.contraryFrames = againstHeld ? track.contraryFrames + 1 : 0;
+    if (track.contraryFrames < kContraryFrames) return showsHeld;
+    choice = other;
+    track.held = candidates[other].rvec;
     track.mirror.reset();
     track.contraryFrames = 0;
     return true;

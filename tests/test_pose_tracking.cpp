@@ -90,6 +90,10 @@ TEST(PoseTracking, TheTrackedTiltWinsWhileTheCornersCannotTell) {
         {"a marker clearly turned over for three frames is followed",
          {{12, kNear}, {-12, kNear}, {-12, kNear}, {-12, kNear}, {-12, kFar}, {-12, kFar}},
          {1, -1, -1, -1, -1, -1}},
+        {"a far marker whose corners fit the other tilt better three frames in a row, each "
+         "within the noise of one frame's errors, is followed",
+         {{-12, kNear}, {12, kFar}, {12, kFar}, {12, kFar}, {12, kFar}},
+         {-1, -1, -1, 1, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
