@@ -16,9 +16,11 @@ constexpr int kLongestGap = 5;
 // noisy frame (or two) never turns a still marker over for longer than it lasts.
 constexpr int kContraryFrames = 3;
 // A frame counts against the held tilt when the other fits its corners this much better (RMS
-// errors): the true tilt's fit is several times better than its mirror's on a marker tilted
-// 10 degrees or more, and noise seldom makes it 1.5 times worse three frames in a row.
-constexpr double kWorseFit = 1.5;
+// errors): the true tilt's fit is several times better than its mirror's on a 36-48 px marker
+// tilted 10 degrees, while a nearly face-on one, whose two tilts the corners cannot tell
+// apart, often has one fit twice as well as the other by chance (a lower bar turns the track
+// at random as a marker turns through face on).
+constexpr double kWorseFit = 3.0;
 // Each frame's share in the held rotation, which the candidates are matched against: enough
 // to follow a turning marker, little enough that one noisy frame does not carry it off.
 constexpr double kHeldShare = 0.5;
