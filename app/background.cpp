@@ -18,6 +18,20 @@ void makeBackgroundBuffer(const cv::Mat& shownFrame, cv::Mat& buffer, cv::Size s
 }
 
 FrameProjection drawBackground(const cv::Mat& shownFrame, cv::Size window) {
+    return drawBackground(shownFrame, window, [&shownFrame](const FrameViewport& viewport) {
+        cv::Mat buffer;
+        makeBackgroundBuffer(shownFrame, buffer, viewport.drawn);
+        glWindowPos2i(viewport.origin.x, viewport.origin.y);
+        // Rows of any width: the buffer is packed, whatever the drawn width.
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glDrawPixels(buffer.cols, buffer.rows, GL_RGB, GL_UNSIGNED_BYTE,
+                     buffer.empty() ? nullptr : buffer.data);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    });
+}
+
+FrameProjection drawBackground(const cv::Mat& shownFrame, cv::Size window,
+                               const std::function<void(const FrameViewport&)>& paintFrame) {
     FrameProjection projection;
     projection.width = shownFrame.cols;
     projection.height = shownFrame.rows;
@@ -29,14 +43,7 @@ FrameProjection drawBackground(const cv::Mat& shownFrame, cv::Size window) {
                    viewport.drawn.height);
     // Bars stay black rather than showing whatever an earlier, larger frame left there.
     if (!shownFrame.empty() && !viewport.fillsWindow()) glClear(GL_COLOR_BUFFER_BIT);
-    cv::Mat buffer;
-    makeBackgroundBuffer(shownFrame, buffer, viewport.drawn);
-    glWindowPos2i(viewport.origin.x, viewport.origin.y);
-    // Rows of any width: the buffer is packed, whatever the drawn width.
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glDrawPixels(buffer.cols, buffer.rows, GL_RGB, GL_UNSIGNED_BYTE,
-                 buffer.empty() ? nullptr : buffer.data);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    paintFrame(viewport);
 
     glClearDepth(1.0);
     glClear(GL_DEPTH_BUFFER_BIT);

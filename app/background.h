@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <glm/mat4x4.hpp>
 #include <opencv2/core.hpp>
 
@@ -26,3 +27,8 @@ void makeBackgroundBuffer(const cv::Mat& shownFrame, cv::Mat& buffer, cv::Size s
 // model; loads the projection for the frame's aspect ratio and sets the viewport to the drawn
 // frame, so that models placed in the frame's pixel grid land on the frame as drawn.
 FrameProjection drawBackground(const cv::Mat& shownFrame, cv::Size window);
+
+// The same with paintFrame putting the frame's pixels where viewport says (GL's viewport is set
+// to it when paintFrame runs) instead of the buffer above.
+FrameProjection drawBackground(const cv::Mat& shownFrame, cv::Size window,
+                               const std::function<void(const FrameViewport&)>& paintFrame);

@@ -5,6 +5,7 @@
 #include <GL/freeglut.h>
 
 #include <cstdio>
+#include <memory>
 #include <opencv2/highgui.hpp>
 
 #include "background.h"
@@ -15,6 +16,7 @@
 #include "picture_overlay.h"
 #include "pose_placement.h"
 #include "program_options.h"
+#include "runtime_files.h"
 
 bool processFrame(const cv::Mat& frame) {
     if (!fitsProcessingBounds(frame.size())) {
@@ -32,12 +34,22 @@ bool processFrame(const cv::Mat& frame) {
     if (overlayEnabled)
         pastePictureOverMarkers(lastDetection.resized, overlayPicture, detectedMarkers,
                                 lastDetection.canonicalMarkers, shownFrame);
-    straightenForPoses(viewerOptions.detection, shownFrameLens, shownFrame);
+    meshForPoses(viewerOptions.detection, shownFrame.size(), shownFrameMesh);
     cv::waitKey(1);
     return true;
 }
 
 namespace {
+
+// The frame as background: straightened on its mesh when it has one, as it is otherwise.
+FrameProjection drawFrame(cv::Size window) {
+    if (!shownFrameMesh) return drawBackground(shownFrame, window);
+    if (!shownFrameDrawer || shownFrameDrawer->frameSize() != shownFrame.size())
+        shownFrameDrawer = std::make_unique<StraightenedFrameDrawer>(
+            findRuntimeFile("Straightened.v"), findRuntimeFile("Straightened.f"), *shownFrameMesh);
+    return drawBackground(shownFrame, window,
+                          [](const FrameViewport&) { shownFrameDrawer->draw(shownFrame); });
+}
 
 // The models in 3D on the markers' poses, seen through the camera that filmed the frame (its
 // straightened view when the frame is drawn straightened).
@@ -45,7 +57,7 @@ void placeModelsInThreeDimensions(const FrameProjection& frame) {
     if (shownFrame.empty()) return;
     const cv::Size frameSize(frame.width, frame.height);
     const DetectionOptions& options = viewerOptions.detection;
-    const glm::mat4 projection = cameraProjection(drawingCamera(options, shownFrameLens, frameSize),
+    const glm::mat4 projection = cameraProjection(drawingCamera(options, shownFrameMesh, frameSize),
                                                   frameSize, options.markerSide);
     placeModelsOnPoses(detectedMarkers, lastDetection.poses, projection, options.markerSide,
                        modelBounds, sceneRenderer);
@@ -58,7 +70,7 @@ void display() {
     const bool frameRead = readNextFrame(videoSource, playback, frame);
     const bool frameProcessed = frameRead && processFrame(frame);
     const cv::Size window(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
-    const FrameProjection projection = drawBackground(shownFrame, window);
+    const FrameProjection projection = drawFrame(window);
     if (viewerOptions.detection.pose) {
         placeModelsInThreeDimensions(projection);
     } else {

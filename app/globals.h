@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "marker.h"
 #include "scene_bounds.h"
 #include "scene_renderer.h"
+#include "straightened_frame_drawer.h"
 #include "video_playback.h"
 #include "viewer_options.h"
 
@@ -20,9 +22,10 @@ extern cv::Mat overlayPicture;
 extern SceneRenderer sceneRenderer;
 // The last frame read (with the overlay pasted in); drawn again when a read fails.
 extern cv::Mat shownFrame;
-// The maps shownFrame is straightened with, while models on poses are seen through a lens with
-// distortion.
-extern std::optional<LensUndistortion> shownFrameLens;
+// While models on poses are seen through a lens with distortion: the mesh shownFrame is drawn
+// straightened on, and what draws it there (made in the GL context, again for each frame size).
+extern std::optional<StraighteningMesh> shownFrameMesh;
+extern std::unique_ptr<StraightenedFrameDrawer> shownFrameDrawer;
 // The markers of the last frame read, in detection order.
 extern std::vector<Marker> detectedMarkers;
 extern bool overlayEnabled;

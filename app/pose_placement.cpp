@@ -60,18 +60,17 @@ void placeModelsOnPoses(const std::vector<Marker>& markers,
     }
 }
 
-void straightenForPoses(const DetectionOptions& options, std::optional<LensUndistortion>& lens,
-                        cv::Mat& frame) {
-    if (!options.pose || frame.empty()) return;
-    const CameraModel camera = cameraForFrame(options, frame.size());
-    if (!hasLensDistortion(camera)) return;
-    if (!lens || lens->view().imageSize != frame.size()) lens.emplace(camera);
-    cv::Mat straightened;
-    lens->straighten(frame, straightened);
-    frame = straightened;
+void meshForPoses(const DetectionOptions& options, cv::Size frameSize,
+                  std::optional<StraighteningMesh>& mesh) {
+    const bool straightened =
+        options.pose && !frameSize.empty() && hasLensDistortion(cameraForFrame(options, frameSize));
+    if (!straightened)
+        mesh.reset();
+    else if (!mesh || mesh->view.imageSize != frameSize)
+        mesh = straighteningMesh(cameraForFrame(options, frameSize));
 }
 
 CameraModel drawingCamera(const DetectionOptions& options,
-                          const std::optional<LensUndistortion>& lens, cv::Size frameSize) {
-    return lens ? lens->view() : cameraForFrame(options, frameSize);
+                          const std::optional<StraighteningMesh>& mesh, cv::Size frameSize) {
+    return mesh ? mesh->view : cameraForFrame(options, frameSize);
 }

@@ -39,13 +39,13 @@ void placeModelsOnPoses(const std::vector<Marker>& markers,
                         const glm::mat4& projection, double markerSide, const SceneBounds& model,
                         SceneRenderer& renderer);
 
-// Straightens frame (a new image) when models on poses are seen through a camera with lens
-// distortion, so that they land on their markers anywhere in it; lens is made again for a frame
-// of another size than its own. Any other frame, and lens, stay as they are.
-void straightenForPoses(const DetectionOptions& options, std::optional<LensUndistortion>& lens,
-                        cv::Mat& frame);
+// The mesh frames of frameSize are drawn straightened on while models on poses are seen through
+// a camera with lens distortion, so that they land on their markers anywhere in it: made again
+// for a frame of another size than its own. None for any other frame.
+void meshForPoses(const DetectionOptions& options, cv::Size frameSize,
+                  std::optional<StraighteningMesh>& mesh);
 
 // The camera the models on poses are drawn through, for frames of frameSize: the straightened
-// view's when frames are straightened (lens), the poses' own otherwise.
+// view's when frames are drawn straightened (mesh), the poses' own otherwise.
 CameraModel drawingCamera(const DetectionOptions& options,
-                          const std::optional<LensUndistortion>& lens, cv::Size frameSize);
+                          const std::optional<StraighteningMesh>& mesh, cv::Size frameSize);

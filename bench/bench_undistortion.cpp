@@ -1,10 +1,14 @@
-// Straightening the viewer's frames for a lens with distortion: one 640x360 frame through the
-// maps (every pass), and making the maps (once per frame size).
+// What the viewer spends on its own thread to draw a 640x360 frame straightened for a lens with
+// distortion: making the straightening mesh (once per frame size), and the check every pass
+// makes that the frame it has is still the mesh's. Uploading each frame as a texture and drawing
+// it on the mesh is GL work, done by the GPU's driver, and not measured here.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
+#include <optional>
 
 #include "lens_undistortion.h"
+#include "pose_placement.h"
 
 namespace {
 
@@ -17,20 +21,22 @@ CameraModel webcam() {
     return camera;
 }
 
-void straightenFrame(benchmark::State& state) {
-    const LensUndistortion lens(webcam());
-    cv::Mat frame(webcam().imageSize, CV_8UC3), straightened;
-    cv::randu(frame, 0, 256);
+void makeMesh(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(straighteningMesh(webcam()));
+}
+BENCHMARK(makeMesh)->Unit(benchmark::kMillisecond);
+
+void checkMeshEveryPass(benchmark::State& state) {
+    DetectionOptions options(DetectionMode::Robust);
+    options.pose = true;
+    options.camera = webcam();
+    std::optional<StraighteningMesh> mesh;
+    meshForPoses(options, webcam().imageSize, mesh);
     for (auto _ : state) {
-        lens.straighten(frame, straightened);
-        benchmark::DoNotOptimize(straightened.data);
+        meshForPoses(options, webcam().imageSize, mesh);
+        benchmark::DoNotOptimize(mesh);
     }
 }
-BENCHMARK(straightenFrame)->Unit(benchmark::kMillisecond);
-
-void makeMaps(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(LensUndistortion(webcam()));
-}
-BENCHMARK(makeMaps)->Unit(benchmark::kMillisecond);
+BENCHMARK(checkMeshEveryPass)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

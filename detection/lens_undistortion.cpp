@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <opencv2/calib3d.hpp>
-#include <opencv2/imgproc.hpp>
 #include <vector>
 
 namespace {
@@ -29,6 +28,12 @@ std::vector<cv::Point2d> borderRays(const CameraModel& camera) {
                         cv::noArray(), kRayCriteria);
     return rays;
 }
+
+// The side of the straightening mesh's cells, in pixels: the lens's mapping taken as linear
+// over each triangle stays within 0.1 pixel of it at a webcam's field for k1 from -0.4 to 0.3
+// (0.07 at -0.4, test_lens_undistortion; twice the side would be four times as far off), while
+// the mesh of a 640x360 frame is some 7000 triangles, nothing to a GPU.
+constexpr int kCellPixels = 8;
 
 // The largest factor s for which c + s * f * ray stays within [low, high].
 double largestScale(double c, double f, double ray, double low, double high) {
@@ -61,14 +66,33 @@ CameraModel straightenedCamera(const CameraModel& camera) {
     return view;
 }
 
-LensUndistortion::LensUndistortion(const CameraModel& camera) : view_(straightenedCamera(camera)) {
-    // Fixed-point maps: remap blends them about twice as fast as float ones, to 1/32 pixel.
-    cv::initUndistortRectifyMap(camera.cameraMatrix, camera.distortion, cv::noArray(),
-                                view_.cameraMatrix, camera.imageSize, CV_16SC2, mapXY_,
-                                mapFraction_);
-}
-
-void LensUndistortion::straighten(const cv::Mat& frame, cv::Mat& straightened) const {
-    CV_Assert(frame.size() == view_.imageSize);
-    cv::remap(frame, straightened, mapXY_, mapFraction_, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+StraighteningMesh straighteningMesh(const CameraModel& camera) {
+    StraighteningMesh mesh;
+    mesh.view = straightenedCamera(camera);
+    const cv::Size size = camera.imageSize;
+    const cv::Size cells((size.width + kCellPixels - 1) / kCellPixels,
+                         (size.height + kCellPixels - 1) / kCellPixels);
+    const cv::Matx33d toRay = mesh.view.cameraMatrix.inv();
+    std::vector<cv::Point3d> rays;
+    for (int row = 0; row <= cells.height; ++row) {
+        for (int col = 0; col <= cells.width; ++col) {
+            const cv::Point2f node(static_cast<float>(size.width) * col / cells.width - 0.5f,
+                                   static_cast<float>(size.height) * row / cells.height - 0.5f);
+            mesh.nodes.push_back(node);
+            rays.push_back(toRay * cv::Point3d(node.x, node.y, 1.0));
+        }
+    }
+    const cv::Vec3d noTurn(0, 0, 0), noShift(0, 0, 0);
+    std::vector<cv::Point2d> sources;
+    cv::projectPoints(rays, noTurn, noShift, camera.cameraMatrix, camera.distortion, sources);
+    mesh.sources.assign(sources.begin(), sources.end());
+    const unsigned across = cells.width + 1;
+    for (int row = 0; row < cells.height; ++row) {
+        for (int col = 0; col < cells.width; ++col) {
+            const unsigned topLeft = row * across + col, bottomLeft = topLeft + across;
+            mesh.triangles.insert(mesh.triangles.end(), {topLeft, topLeft + 1, bottomLeft,
+                                                         topLeft + 1, bottomLeft + 1, bottomLeft});
+        }
+    }
+    return mesh;
 }

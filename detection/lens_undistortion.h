@@ -1,6 +1,7 @@
 #pragma once
 
 #include <opencv2/core.hpp>
+#include <vector>
 
 #include "camera_model.h"
 
@@ -16,19 +17,22 @@ bool hasLensDistortion(const CameraModel& camera);
 // what the lens saw (beside a barrel lens's edges, in a pincushion lens's corners) it is black.
 CameraModel straightenedCamera(const CameraModel& camera);
 
-// The maps from a lens's frames to their straightened view, made once for a camera (and so for
-// one frame size); straightening a frame is then one look-up and blend per pixel.
-class LensUndistortion {
-  public:
-    explicit LensUndistortion(const CameraModel& camera);
-
-    // straightenedCamera(camera).
-    const CameraModel& view() const { return view_; }
-
-    // A frame of the camera's image size (any type), straightened.
-    void straighten(const cv::Mat& frame, cv::Mat& straightened) const;
-
-  private:
-    CameraModel view_;
-    cv::Mat mapXY_, mapFraction_;
+// The straightened view as a grid of triangles over its frame, the lens's frame drawn on it as a
+// texture: each node holds where in the lens's frame its straightened pixel comes from, so that
+// the picture between nodes is the lens's mapping taken as linear over each triangle. The cells
+// are small enough for that to stay within a tenth of a pixel of the exact mapping.
+struct StraighteningMesh {
+    CameraModel view;  // straightenedCamera(camera)
+    // Where each node lies in the straightened frame, in its pixels (centres at whole numbers),
+    // row by row from the top, each row from the left: the outer nodes lie on the frame's
+    // edges, half a pixel beyond the outer centres.
+    std::vector<cv::Point2f> nodes;
+    // Where each node's ray lands in the lens's frame, in its pixels: outside the frame where the
+    // straightened view sees beyond it.
+    std::vector<cv::Point2f> sources;
+    // Three node indices per triangle, two triangles per cell.
+    std::vector<unsigned> triangles;
 };
+
+// The mesh for a camera (and so for one frame size), made once for that size.
+StraighteningMesh straighteningMesh(const CameraModel& camera);

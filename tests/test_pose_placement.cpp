@@ -67,3 +67,34 @@ TEST(PosePlacement, TheModelStandsOnItsMarkerFacingThePrintedTopEdge) {
     EXPECT_TRUE(near(eye({0, -2, 0}) - eye({0, -0.5f, 0}), {0, 0.75f, 0}));
     EXPECT_TRUE(near(eye({1, -0.5f, 0}) - eye({0, -0.5f, 0}), {-0.5f, 0, 0}));
 }
+
+// Frames are drawn straightened, and the models through the straightened view, only with poses
+// through a lens with distortion; the mesh follows the frame's size.
+TEST(PosePlacement, OnlyALensWithDistortionStraightensTheFrame) {
+    CameraModel bent = camera();
+    bent.distortion.at<double>(0) = -0.3;
+    struct Case {
+        bool pose;
+        CameraModel lens;
+        bool straightened;
+    };
+    for (const Case& c :
+         {Case{true, bent, true}, Case{false, bent, false}, Case{true, camera(), false}}) {
+        SCOPED_TRACE(testing::Message() << "pose " << c.pose << ", k1 " << c.lens.distortion);
+        DetectionOptions options(DetectionMode::Robust);
+        options.pose = c.pose;
+        options.camera = c.lens;
+        std::optional<StraighteningMesh> mesh;
+        for (const cv::Size frame : {cv::Size(640, 360), cv::Size(640, 480)}) {
+            meshForPoses(options, frame, mesh);
+            const CameraModel lens = scaledCamera(c.lens, frame);
+            ASSERT_EQ(mesh.has_value(), c.straightened);
+            const CameraModel drawing = drawingCamera(options, mesh, frame);
+            EXPECT_EQ(drawing.cameraMatrix,
+                      c.straightened ? straightenedCamera(lens).cameraMatrix : lens.cameraMatrix);
+            if (mesh) {
+                EXPECT_EQ(mesh->view.imageSize, frame);
+            }
+        }
+    }
+}

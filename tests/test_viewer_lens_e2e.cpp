@@ -110,6 +110,34 @@ cv::Mat straightened(const LensScene& scene, const cv::Mat& frame) {
     return seen;
 }
 
+// How far the window's straightened frame may lie from cv::undistort's, in grey levels. The
+// GPU blends the frame at its own precision where cv::undistort's maps hold 1/32 pixel, and its
+// mesh follows the lens within a tenth of a pixel: on the print's sharpest edges (up to some
+// 120 grey levels a pixel) a pixel may differ by a dozen levels, while on the whole they agree
+// to far less than one level. Drawn unstraightened, the frame lies many levels off on average.
+constexpr double kMeanBlendDifference = 1.0;
+constexpr double kLargestBlendDifference = 16.0;
+
+struct Difference {
+    double mean = 0;     // over the pixels and channels
+    double largest = 0;  // in any channel
+};
+
+// How two pictures differ where mask is set.
+Difference differenceWhere(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask) {
+    cv::Mat difference;
+    cv::absdiff(a, b, difference);
+    Difference found;
+    found.mean = cv::sum(cv::mean(difference, mask))[0] / difference.channels();
+    // Each pixel's largest channel, one value a pixel.
+    cv::Mat largest;
+    cv::reduce(difference.reshape(1, static_cast<int>(difference.total())), largest, 1,
+               cv::REDUCE_MAX);
+    cv::minMaxLoc(largest.reshape(1, difference.rows), nullptr, &found.largest, nullptr, nullptr,
+                  mask);
+    return found;
+}
+
 // Beyond a model's true outline, how far the one drawn for it is looked for (pixels).
 constexpr int kSearchMargin = 15;
 
@@ -215,10 +243,12 @@ TEST(ViewerLens, ModelsStandOnTheirMarkersInTheStraightenedFrame) {
         ASSERT_EQ(run.window.size(), kSceneSize);
 
         // The background is the frame as the straightened view sees it...
-        const cv::Mat drawn =
-            drawnSilhouettes(run.window, straightened(scene, readVideo(scene.clip).back()));
+        const cv::Mat expected = straightened(scene, readVideo(scene.clip).back());
         const std::vector<cv::Mat> truths = trueModels(model, scene);
-        EXPECT_EQ(cv::countNonZero(drawn & ~aroundModels(truths)), 0);
+        const Difference background = differenceWhere(run.window, expected, ~aroundModels(truths));
+        EXPECT_LE(background.mean, kMeanBlendDifference);
+        EXPECT_LE(background.largest, kLargestBlendDifference);
+        const cv::Mat drawn = drawnSilhouettes(run.window, expected);
         for (size_t i = 0; i < scene.markers.size(); ++i) {
             const TrueMarker& marker = scene.markers[i];
             SCOPED_TRACE(testing::Message() << "marker " << marker.id);

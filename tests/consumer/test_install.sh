@@ -31,7 +31,7 @@ expect_listing() {
 
 cmake --install "$build" --prefix "$prefix" > /dev/null
 expect_listing "$bin" arcalibrate armarker arscan arviewer
-expect_listing "$data" Phong.f Phong.v bunny.3DS bunnyfur.png white.bmp
+expect_listing "$data" Phong.f Phong.v Straightened.f Straightened.v bunny.3DS bunnyfur.png white.bmp
 expect_files "$include/detection.h" "$lib/libarviewer-detection.a" \
   "$lib/pkgconfig/arviewer-detection.pc" "$lib/cmake/arviewer/arviewerConfig.cmake" \
   "$lib/cmake/arviewer/arviewerConfigVersion.cmake" "$lib/cmake/arviewer/arviewerTargets.cmake"
