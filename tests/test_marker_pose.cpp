@@ -28,12 +28,6 @@ CameraModel camera() {
 // up the image, against the camera's y, and its face toward the camera.
 const cv::Matx33d kFacing(1, 0, 0, 0, -1, 0, 0, 0, -1);
 
-cv::Matx33d rotation(const cv::Vec3d& axis, double degrees) {
-    cv::Matx33d R;
-    cv::Rodrigues(cv::normalize(axis) * (degrees * CV_PI / 180.0), R);
-    return R;
-}
-
 double rotationErrorDegrees(const cv::Vec3d& rvec, const cv::Matx33d& truth) {
     cv::Matx33d R;
     cv::Rodrigues(rvec, R);

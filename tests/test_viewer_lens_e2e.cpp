@@ -30,12 +30,6 @@ CameraModel lensCamera(double k1) {
     return camera;
 }
 
-cv::Matx33d rotation(const cv::Vec3d& axis, double degrees) {
-    cv::Matx33d R;
-    cv::Rodrigues(cv::normalize(axis) * (degrees * CV_PI / 180.0), R);
-    return R;
-}
-
 struct TrueMarker {
     int id;
     cv::Point2d centre;  // where the lens shows the marker's centre

@@ -24,12 +24,6 @@ CameraModel sourceCamera() {
     return camera;
 }
 
-cv::Matx33d rotation(const cv::Vec3d& axis, double degrees) {
-    cv::Matx33d R;
-    cv::Rodrigues(cv::normalize(axis) * (degrees * CV_PI / 180.0), R);
-    return R;
-}
-
 // A marker lying on a table that the camera looks down on: face up toward the camera at 50
 // degrees from its line of sight, turned a little in its plane.
 const cv::Matx33d kOnTable =

@@ -99,3 +99,9 @@ MarkerQuad projectedMarkerCorners(const cv::Matx33d& R, const cv::Vec3d& t, doub
     return {cv::Point2f(image[0]), cv::Point2f(image[1]), cv::Point2f(image[2]),
             cv::Point2f(image[3])};
 }
+
+cv::Matx33d rotation(const cv::Vec3d& axis, double degrees) {
+    cv::Matx33d R;
+    cv::Rodrigues(cv::normalize(axis) * (degrees * CV_PI / 180.0), R);
+    return R;
+}

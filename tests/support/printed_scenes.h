@@ -32,6 +32,9 @@ MarkerQuad borderCorners(cv::Point2f centre, float side, float turnDegrees, floa
 // Pastes a printed marker image so that its black border's outer corners land on border.
 void pasteOnBorder(cv::Mat& frame, const cv::Mat& printed, const MarkerQuad& border);
 
+// The rotation by the given angle about an axis (any length): poses of markers in tests.
+cv::Matx33d rotation(const cv::Vec3d& axis, double degrees);
+
 // The corners of a marker's black square (printed top-left first, clockwise) as camera sees
 // it at pose R, t, the square side long (marker frame: origin at the square's centre, x toward
 // the printed right edge, y toward the printed top edge, z out of the printed face).
