@@ -26,12 +26,7 @@ using Json = nlohmann::ordered_json;
 const std::string kArscan = ARSCAN_PATH;
 constexpr double kDegree = CV_PI / 180.0;
 
-CameraModel camera() {
-    CameraModel c;
-    c.cameraMatrix = {1400, 0, 639.5, 0, 1400, 359.5, 0, 0, 1};
-    c.imageSize = {1280, 720};
-    return c;
-}
+CameraModel camera() { return pinholeCamera(1400, 1400, 639.5, 359.5, {1280, 720}); }
 
 // A marker facing the camera, upright, tilted by the given angle about a diagonal.
 cv::Matx33d tilted(double degrees) {

@@ -17,12 +17,7 @@ namespace {
 
 const cv::Size kImageSize(1280, 720);
 
-CameraModel camera() {
-    CameraModel c;
-    c.cameraMatrix = {1400, 0, 641.5, 0, 1400, 358.25, 0, 0, 1};
-    c.imageSize = kImageSize;
-    return c;
-}
+CameraModel camera() { return pinholeCamera(1400, 1400, 641.5, 358.25, kImageSize); }
 
 // A marker facing the camera, upright: its x along the camera's, its y (toward the printed top)
 // up the image, against the camera's y, and its face toward the camera.

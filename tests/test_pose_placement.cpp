@@ -6,15 +6,11 @@
 #include <opencv2/calib3d.hpp>
 
 #include "pose_placement.h"
+#include "support/printed_scenes.h"
 
 namespace {
 
-CameraModel camera() {
-    CameraModel c;
-    c.cameraMatrix = {700, 0, 322.5, 0, 690, 176.25, 0, 0, 1};
-    c.imageSize = {640, 360};
-    return c;
-}
+CameraModel camera() { return pinholeCamera(700, 690, 322.5, 176.25, {640, 360}); }
 
 // Position of an eye-space point in the viewport, in frame pixels from its bottom-left corner.
 cv::Point2d viewportPoint(const glm::mat4& projection, const glm::vec4& eye, cv::Size frame) {

@@ -16,12 +16,7 @@
 
 namespace {
 
-CameraModel camera() {
-    CameraModel c;
-    c.cameraMatrix = {1400, 0, 640, 0, 1400, 360, 0, 0, 1};
-    c.imageSize = {1280, 720};
-    return c;
-}
+CameraModel camera() { return pinholeCamera(1400, 1400, 640, 360, {1280, 720}); }
 
 constexpr double kDegree = CV_PI / 180.0;
 
@@ -244,9 +239,7 @@ namespace {
 // picture, whose pose is nearer the mirror tilt's than its own and more than a degree off.
 int flippedFrames(double sidePixels, double tiltDegrees, double noise, bool smooth) {
     constexpr int kFrames = 90;
-    CameraModel frameCamera;
-    frameCamera.cameraMatrix = {700, 0, 319.5, 0, 700, 179.5, 0, 0, 1};
-    frameCamera.imageSize = kSceneSize;
+    const CameraModel frameCamera = pinholeCamera(700, 700, 319.5, 179.5, kSceneSize);
     DetectionOptions options(DetectionMode::Robust);
     options.pose = true;
     options.smooth = smooth;

@@ -335,9 +335,7 @@ TEST(ArscanOnImages, ScansPastInputsItCannotReadAndTakesNumbersForFileNames) {
 // --marker-side: a marker rendered through a known camera reads back its true pose.
 TEST(ArscanPose, GivesEachMarkersPoseThroughTheCameraFile) {
     const TempDir dir;
-    CameraModel camera;
-    camera.cameraMatrix = {1400, 0, 639.5, 0, 1400, 359.5, 0, 0, 1};
-    camera.imageSize = {1280, 720};
+    const CameraModel camera = pinholeCamera(1400, 1400, 639.5, 359.5, {1280, 720});
     ASSERT_TRUE(writeCameraFile(dir.file("camera.yml"), camera, 0.0));
     cv::Matx33d R;
     cv::Rodrigues(cv::Vec3d(2.6, 0.4, -0.3), R);
@@ -397,9 +395,7 @@ TEST(ArscanPose, RefusesBadCameraFilesAndSidesInOneLine) {
 
 TEST(ArscanPose, WarnsOnceAnInputWhoseFramesAreOfAnotherAspectRatioThanTheCameraFile) {
     const TempDir dir;
-    CameraModel camera;
-    camera.cameraMatrix = {1000, 0, 639.5, 0, 1000, 359.5, 0, 0, 1};
-    camera.imageSize = {1280, 720};
+    const CameraModel camera = pinholeCamera(1000, 1000, 639.5, 359.5, {1280, 720});
     ASSERT_TRUE(writeCameraFile(dir.file("camera.yml"), camera, 0.0));
     writeVideo(dir.file("four-by-three.avi"), numberedFrames(3, {640, 480}));
     ASSERT_TRUE(cv::imwrite(dir.file("wide.png"), numberedFrames(1, {640, 360})[0]));

@@ -23,10 +23,8 @@ const std::string kWorkDir = RUNTIME_DATA_DIR;
 
 // A webcam's 640x360 frame: horizontal field of view of 53 degrees, lens bent by k1.
 CameraModel lensCamera(double k1) {
-    CameraModel camera;
-    camera.cameraMatrix = {640, 0, 319.5, 0, 640, 179.5, 0, 0, 1};
+    CameraModel camera = pinholeCamera(640, 640, 319.5, 179.5, kSceneSize);
     camera.distortion.at<double>(0) = k1;
-    camera.imageSize = kSceneSize;
     return camera;
 }
 

@@ -17,12 +17,7 @@ namespace {
 const std::string kWorkDir = RUNTIME_DATA_DIR;
 const cv::Size kSource(1280, 720);
 
-CameraModel sourceCamera() {
-    CameraModel camera;
-    camera.cameraMatrix = {1400, 0, 639.5, 0, 1400, 359.5, 0, 0, 1};
-    camera.imageSize = kSource;
-    return camera;
-}
+CameraModel sourceCamera() { return pinholeCamera(1400, 1400, 639.5, 359.5, kSource); }
 
 // A marker lying on a table that the camera looks down on: face up toward the camera at 50
 // degrees from its line of sight, turned a little in its plane.

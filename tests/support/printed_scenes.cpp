@@ -105,3 +105,10 @@ cv::Matx33d rotation(const cv::Vec3d& axis, double degrees) {
     cv::Rodrigues(cv::normalize(axis) * (degrees * CV_PI / 180.0), R);
     return R;
 }
+
+CameraModel pinholeCamera(double fx, double fy, double cx, double cy, cv::Size imageSize) {
+    CameraModel camera;
+    camera.cameraMatrix = {fx, 0, cx, 0, fy, cy, 0, 0, 1};
+    camera.imageSize = imageSize;
+    return camera;
+}

@@ -32,6 +32,10 @@ MarkerQuad borderCorners(cv::Point2f centre, float side, float turnDegrees, floa
 // Pastes a printed marker image so that its black border's outer corners land on border.
 void pasteOnBorder(cv::Mat& frame, const cv::Mat& printed, const MarkerQuad& border);
 
+// A camera without lens distortion: its focal lengths and principal point (pixels) for images
+// of the given size.
+CameraModel pinholeCamera(double fx, double fy, double cx, double cy, cv::Size imageSize);
+
 // The rotation by the given angle about an axis (any length): poses of markers in tests.
 cv::Matx33d rotation(const cv::Vec3d& axis, double degrees);
 
