@@ -1,0 +1,3 @@
+#include "bindings.h"
+
+void bindDetection(pybind11::module_&) {}

@@ -1,0 +1,3 @@
+#include "bindings.h"
+
+void bindScanning(pybind11::module_&) {}
