@@ -8,9 +8,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/build.sh"
 
 video="$root/build/demo/demo.avi"
-if [[ ! -f "$video" || "$root/build/bin/make_demo_video" -nt "$video" ]]; then
+camera="$root/build/demo/camera.yml"
+if [[ ! -f "$video" || ! -f "$camera" || "$root/build/bin/make_demo_video" -nt "$video" ]]; then
   mkdir -p "$root/build/demo"
-  "$root/build/bin/make_demo_video" "$video" "$root/build/demo/demo_truth.txt"
+  "$root/build/bin/make_demo_video" --camera-file "$camera" "$video" "$root/build/demo/demo_truth.txt"
 fi
 picture="$root/build/demo/picture.png"
 if [[ ! -f "$picture" ]]; then

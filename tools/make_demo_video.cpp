@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "camera_model.h"
 #include "frame_scaling.h"
 #include "marker_image.h"
 #include "program_options.h"
@@ -24,6 +25,7 @@ struct Options {
     cv::Size frameSize{1280, 720};
     std::string videoPath;
     std::string truthPath;
+    std::string cameraPath;
 };
 
 constexpr double kFramesPerSecond = 30.0;
@@ -33,7 +35,9 @@ constexpr int kMaxFrameSide = 8192;
 const char kDescription[] =
     "Writes an MJPG clip VIDEO (default 120 frames of 1280x720 at 30 fps; W >= 4/3 H) and a\n"
     "text file TRUTH of every marker's border corners in every frame, in pixels of the frame\n"
-    "scaled to 640 wide. The markers make the same journey whatever N is.";
+    "scaled to 640 wide. The markers make the same journey whatever N is. --camera-file OUT\n"
+    "also writes the camera the clip is filmed with (focal length the frame's width, no lens\n"
+    "distortion) as a camera file, for poses measured in it.";
 
 // Options as the shared command-line conventions read them; none when the program should end
 // with status (help, or a refusal already reported).
@@ -50,6 +54,8 @@ std::optional<Options> parseOptions(int argc, char** argv, int& status) {
     app.add_option("--height", options.frameSize.height, "Frame height")
         ->check(CLI::Range(1, kMaxFrameSide))
         ->type_name("H");
+    app.add_option("--camera-file", options.cameraPath, "Also write the clip's camera to OUT")
+        ->type_name("OUT");
     app.add_option("VIDEO", options.videoPath, "The clip to write");
     app.add_option("TRUTH", options.truthPath, "The ground truth to write");
     status = parseProgramOptions(app, argc, argv);
@@ -188,10 +194,26 @@ MarkerPose poseAt(const MarkerMotion& motion, double t, const Camera& camera, cv
     return {tiltRotation * rotationAboutZ(spin), centre};
 }
 
+// The camera the clip is filmed with: a plain pinhole whose focal length is the frame's width.
+Camera clipCamera(cv::Size size) {
+    return {static_cast<double>(size.width),
+            cv::Point2d((size.width - 1) / 2.0, (size.height - 1) / 2.0)};
+}
+
+// The same camera as a camera file holds it.
+CameraModel clipCameraModel(cv::Size size) {
+    const Camera camera = clipCamera(size);
+    CameraModel model;
+    model.cameraMatrix = {camera.focal, 0.0,          camera.principal.x,
+                          0.0,          camera.focal, camera.principal.y,
+                          0.0,          0.0,          1.0};
+    model.imageSize = size;
+    return model;
+}
+
 std::vector<FrameViews> planClip(const Options& options) {
     const cv::Size size = options.frameSize;
-    const Camera camera{static_cast<double>(size.width),
-                        cv::Point2d((size.width - 1) / 2.0, (size.height - 1) / 2.0)};
+    const Camera camera = clipCamera(size);
     const double marginHalfSide = 0.5 / (1.0 - 2.0 * kBorderInsetFraction);
     std::vector<FrameViews> clip(options.frames);
     for (int frame = 0; frame < options.frames; ++frame) {
@@ -372,6 +394,13 @@ int main(int argc, char** argv) {
     truth.close();
     if (truth.fail()) {
         std::cerr << "make_demo_video: cannot write " << options->truthPath << "\n";
+        return 1;
+    }
+    std::string problem;
+    if (!options->cameraPath.empty() &&
+        !writeCameraFile(options->cameraPath, clipCameraModel(size), 0.0, &problem)) {
+        std::cerr << "make_demo_video: cannot write " << options->cameraPath << ": " << problem
+                  << "\n";
         return 1;
     }
     return 0;
