@@ -10,6 +10,8 @@
 #include "frame_scaling.h"
 #include "marker_pose.h"
 
+using namespace arv::detail;
+
 namespace {
 
 constexpr int kMarkers = 256;
@@ -18,18 +20,18 @@ constexpr double kCornerNoise = 0.015;
 
 struct PoseInput {
     Quad corners;
-    MarkerPose previous;  // the pose the corners give alone
+    arv::MarkerPose previous;  // the pose the corners give alone
 };
 
-CameraModel processingCamera() {
-    const CameraModel camera = poseCamera();
-    return scaledCamera(camera, {kProcessingWidth, scaledHeight(camera.imageSize)});
+arv::CameraModel processingCamera() {
+    const arv::CameraModel camera = poseCamera();
+    return arv::scaledCamera(camera, {kProcessingWidth, scaledHeight(camera.imageSize)});
 }
 
 // Made on first use, outside the timed loops.
 const std::vector<PoseInput>& inputs() {
     static const std::vector<PoseInput> made = [] {
-        const CameraModel camera = processingCamera();
+        const arv::CameraModel camera = processingCamera();
         cv::RNG rng(7);
         std::vector<PoseInput> all;
         for (uint64_t seed = 1; all.size() < kMarkers; ++seed) {
@@ -50,10 +52,10 @@ const std::vector<PoseInput>& inputs() {
 }
 
 void perMarker(benchmark::State& state, bool withPrevious) {
-    const CameraModel camera = processingCamera();
+    const arv::CameraModel camera = processingCamera();
     const std::vector<PoseInput>& markers = inputs();
     size_t i = 0;
-    MarkerPose pose;
+    arv::MarkerPose pose;
     for (auto _ : state) {
         const PoseInput& m = markers[i];
         benchmark::DoNotOptimize(

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     cv::setNumThreads(1);
     const Wallpapers wallpapers;
     if (!wallpapersInstalled(wallpapers, "bench_pose")) return 0;
-    const CameraModel camera = poseCamera();
+    const arv::CameraModel camera = poseCamera();
     const QualityCase& scenes = poseCase();
     std::vector<PoseDetector> detectors = poseDetectors(camera);
     std::vector<PoseTally> tallies(detectors.size());

@@ -143,8 +143,8 @@ const std::vector<QualityCase>& qualityCases() {
     return cases;
 }
 
-CameraModel poseCamera() {
-    CameraModel camera;
+arv::CameraModel poseCamera() {
+    arv::CameraModel camera;
     camera.imageSize = {1280, 720};
     camera.cameraMatrix = {1400, 0, 639.5, 0, 1400, 359.5, 0, 0, 1};
     return camera;
@@ -152,7 +152,7 @@ CameraModel poseCamera() {
 
 const QualityCase& poseCase() {
     static const QualityCase scenes = [] {
-        const CameraModel camera = poseCamera();
+        const arv::CameraModel camera = poseCamera();
         QualityCase c{"poses", SceneRanges{}, 600, 0x9053};
         c.ranges.size = camera.imageSize;
         c.ranges.camera = camera.cameraMatrix;

@@ -10,11 +10,13 @@
 #include "lens_undistortion.h"
 #include "pose_placement.h"
 
+using namespace arv::detail;
+
 namespace {
 
 // An ordinary wide webcam's lens on the processing frame.
-CameraModel webcam() {
-    CameraModel camera;
+arv::CameraModel webcam() {
+    arv::CameraModel camera;
     camera.cameraMatrix = {640, 0, 319.5, 0, 640, 179.5, 0, 0, 1};
     camera.distortion.at<double>(0) = -0.3;
     camera.imageSize = {640, 360};
@@ -27,7 +29,7 @@ void makeMesh(benchmark::State& state) {
 BENCHMARK(makeMesh)->Unit(benchmark::kMillisecond);
 
 void checkMeshEveryPass(benchmark::State& state) {
-    DetectionOptions options(DetectionMode::Robust);
+    DetectionOptions options(arv::DetectionMode::Robust);
     options.pose = true;
     options.camera = webcam();
     std::optional<StraighteningMesh> mesh;

@@ -11,7 +11,7 @@ constexpr int kCanvasMargin = 96;
 
 }  // namespace
 
-LensDistortion::LensDistortion(const CameraModel& camera)
+LensDistortion::LensDistortion(const arv::CameraModel& camera)
     : canvasSize_(camera.imageSize + cv::Size(2 * kCanvasMargin, 2 * kCanvasMargin)),
       canvasCamera_(camera.cameraMatrix) {
     canvasCamera_(0, 2) += kCanvasMargin;

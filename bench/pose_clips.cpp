@@ -6,6 +6,8 @@
 #include "apriltag_peer.h"
 #include "bit_grid.h"
 
+using namespace arv::detail;
+
 namespace {
 
 // Lens softness of every clip, Gaussian sigma in pixels: a sharp webcam's.
@@ -212,7 +214,7 @@ ClipPrints clipPrints(const PoseClip& clip, const Wallpapers& wallpapers) {
 }
 
 BenchScene clipFrame(const PoseClip& clip, const ClipPrints& prints, int index) {
-    const CameraModel camera = poseCamera();
+    const arv::CameraModel camera = poseCamera();
     const ClipFrame& frame = clip.frames[index];
     const SeenSquare seen = viewSquare(camera.cameraMatrix, frame.view);
     PlacedMarker marker;

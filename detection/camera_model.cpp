@@ -13,6 +13,8 @@
 #include "gzip_text.h"
 #include "whole_file.h"
 
+namespace arv::detail {
+
 CameraModel scaledCamera(const CameraModel& camera, cv::Size imageSize) {
     const double sx = static_cast<double>(imageSize.width) / camera.imageSize.width;
     const double sy = static_cast<double>(imageSize.height) / camera.imageSize.height;
@@ -129,3 +131,5 @@ bool writeCameraFile(const std::string& path, const CameraModel& camera, double 
     if (!written && problem != nullptr) *problem = reason;
     return written;
 }
+
+}  // namespace arv::detail

@@ -3,6 +3,8 @@
 #include <opencv2/core.hpp>
 #include <string>
 
+namespace arv::detail {
+
 // A camera's intrinsics for the images of one size: pinhole matrix (pixel centres at whole
 // numbers) and lens distortion in OpenCV's model.
 struct CameraModel {
@@ -39,3 +41,5 @@ bool readCameraFile(const std::string& path, CameraModel& camera, std::string& p
 // whole, with the reason in problem when one is given.
 bool writeCameraFile(const std::string& path, const CameraModel& camera, double rmsError,
                      std::string* problem = nullptr);
+
+}  // namespace arv::detail

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace arv::detail {
+
 void DetectionTrace::clear() {
     stages_.clear();
     images_.clear();
@@ -38,3 +40,5 @@ void StageTimer::declare(const char* stage) {
 void StageTimer::restart() {
     if (trace_) last_ = std::chrono::steady_clock::now();
 }
+
+}  // namespace arv::detail

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace arv::detail {
+
 // What the detection of a frame went through, to see where its time goes and why a marker was
 // missed: the time of every stage in the order they ran and, only when asked for (drawing them
 // costs time), pictures of what the stages found. The detection entry points add to a trace
@@ -62,3 +64,5 @@ class StageTimer {
     DetectionTrace* trace_;
     std::chrono::steady_clock::time_point last_;
 };
+
+}  // namespace arv::detail

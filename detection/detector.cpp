@@ -20,7 +20,7 @@ namespace {
 ::DetectionOptions frameOptionsOf(const DetectorOptions& options) {
     ::DetectionOptions frame(options.mode == DetectionMode::Robust || options.pose
                                  ? ::DetectionMode::Robust
-                                 : ::DetectionMode::Specified);
+                                 : ::DetectionMode::Contour);
     frame.pose = options.pose;
     frame.camera = options.camera;
     frame.markerSide = options.markerSide;

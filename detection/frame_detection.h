@@ -1,5 +1,7 @@
 #pragma once
 
+#include <arviewer/trace.h>
+
 #include <opencv2/core.hpp>
 #include <optional>
 #include <vector>
@@ -10,7 +12,7 @@
 #include "oriented_marker.h"
 #include "pose_tracking.h"
 
-class DetectionTrace;
+namespace arv::detail {
 
 // The viewer's per-frame processing up to the markers: the captured frame scaled to the
 // processing width (resized), turned grey and searched. The scanner and the benchmarks run
@@ -27,7 +29,7 @@ enum class DetectionMode {
 };
 
 struct DetectionOptions {
-    DetectionOptions(DetectionMode mode = DetectionMode::Specified) : mode(mode) {}
+    DetectionOptions(DetectionMode mode = DetectionMode::Contour) : mode(mode) {}
 
     DetectionMode mode;
     // Also each robust marker's pose (the robust mode's corners are what it is measured from).
@@ -78,3 +80,5 @@ CameraModel cameraForFrame(const DetectionOptions& options, cv::Size frameSize);
 // (False, with result emptied, for a frame beyond fitsProcessingBounds.)
 bool findMarkersInFrame(const cv::Mat& frame, const DetectionOptions& options,
                         FrameDetection& result, DetectionTrace* trace = nullptr);
+
+}  // namespace arv::detail

@@ -7,6 +7,8 @@
 #include "camera_model.h"
 #include "quad.h"
 
+namespace arv::detail {
+
 // Where a marker is: the rotation (Rodrigues vector) and translation that carry points of the
 // marker's frame into the camera's, and how far (RMS, pixels) its corners then reproject from
 // the detected ones.
@@ -45,3 +47,5 @@ bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double m
 // Whether a candidate fits its corners nearly as well as the better one: too close to tell
 // the two apart by the corners alone.
 bool nearlyAsGood(const MarkerPose& candidate, const MarkerPose& better);
+
+}  // namespace arv::detail

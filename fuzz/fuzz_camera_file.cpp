@@ -11,6 +11,8 @@
 #include "input_file.h"
 #include "marker_pose.h"
 
+using namespace arv::detail;
+
 namespace {
 
 const char* const kEndings[] = {".yml", ".xml", ".json"};
@@ -23,7 +25,7 @@ bool isFinite(const cv::Vec3d& v) {
 }
 
 // A usable camera: positive finite focal lengths, a finite matrix, a size.
-void checkCamera(const CameraModel& camera) {
+void checkCamera(const arv::CameraModel& camera) {
     const cv::Matx33d& K = camera.cameraMatrix;
     FUZZ_CHECK(cv::checkRange(cv::Mat(K)) && cv::checkRange(camera.distortion));
     FUZZ_CHECK(K(0, 0) > 0.0 && K(1, 1) > 0.0);
@@ -43,18 +45,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const char* ending = kEndings[data[0] % (sizeof kEndings / sizeof kEndings[0])];
     const std::string path = writeInputFile(std::string("camera") + ending, data + 1, size - 1);
-    CameraModel camera;
+    arv::CameraModel camera;
     std::string problem;
-    if (!readCameraFile(path, camera, problem)) {
+    if (!arv::readCameraFile(path, camera, problem)) {
         FUZZ_CHECK(!problem.empty());
         return 0;
     }
     checkCamera(camera);
     for (const cv::Size& frame : kFrameSizes) {
-        const CameraModel scaled = scaledCamera(camera, frame);
+        const arv::CameraModel scaled = arv::scaledCamera(camera, frame);
         checkCamera(scaled);
         FUZZ_CHECK(scaled.imageSize == frame);
-        MarkerPose pose;
+        arv::MarkerPose pose;
         if (!estimateMarkerPose(markerCorners(frame), scaled, 1.0, nullptr, pose)) continue;
         FUZZ_CHECK(isFinite(pose.rvec) && isFinite(pose.tvec) && pose.tvec[2] > 0.0);
         FUZZ_CHECK(std::isfinite(pose.error) && pose.error >= 0.0);

@@ -13,17 +13,19 @@
 #include "camera_model.h"
 #include "support/test_video.h"
 
+using namespace arv::detail;
+
 namespace {
 
-CameraModel sampleCamera() {
-    CameraModel camera;
+arv::CameraModel sampleCamera() {
+    arv::CameraModel camera;
     camera.cameraMatrix = {812.25, 0, 641.75, 0, 809.5, 358.125, 0, 0, 1};
     camera.distortion = (cv::Mat_<double>(1, 5) << -0.28, 0.11, 0.0012, -0.0007, -0.021);
     camera.imageSize = {1280, 720};
     return camera;
 }
 
-void expectSameCamera(const CameraModel& read, const CameraModel& written) {
+void expectSameCamera(const arv::CameraModel& read, const arv::CameraModel& written) {
     EXPECT_EQ(read.imageSize, written.imageSize);
     EXPECT_EQ(cv::norm(cv::Mat(read.cameraMatrix), cv::Mat(written.cameraMatrix)), 0.0);
     ASSERT_EQ(read.distortion.size(), cv::Size(5, 1));
@@ -34,10 +36,10 @@ TEST(CameraFile, WrittenFileReadsBackAsTheSameCamera) {
     for (const std::string ending : {".yml", ".yaml", ".xml", ".json"}) {
         SCOPED_TRACE(ending);
         const TempPath path(ending);
-        ASSERT_TRUE(writeCameraFile(path.str(), sampleCamera(), 0.25));
-        CameraModel read;
+        ASSERT_TRUE(arv::writeCameraFile(path.str(), sampleCamera(), 0.25));
+        arv::CameraModel read;
         std::string problem;
-        ASSERT_TRUE(readCameraFile(path.str(), read, problem)) << problem;
+        ASSERT_TRUE(arv::readCameraFile(path.str(), read, problem)) << problem;
         expectSameCamera(read, sampleCamera());
     }
 }
@@ -46,7 +48,7 @@ TEST(CameraFile, WrittenFileReadsBackAsTheSameCamera) {
 // cv::FileStorage itself: the path's ending picks YAML, XML or JSON and, with ".gz", gzip; mode
 // adds FileStorage::BASE64 or nothing; the camera's matrices are stored at the given depth.
 void writeAsCalibrationSample(const std::string& path, int mode, int depth, int views) {
-    const CameraModel camera = sampleCamera();
+    const arv::CameraModel camera = sampleCamera();
     cv::FileStorage file(path, cv::FileStorage::WRITE | mode);
     file << "calibration_time"
          << "Tue 04 Jun 2024 10:21:07 CEST";
@@ -93,9 +95,9 @@ TEST(CameraFile, ReadsWhatFileStorageWritesForTheCalibrationSampleInEveryFormatA
                 if (compression.empty() && encoding.mode == 0) {
                     EXPECT_GT(std::filesystem::file_size(path), kOldLimit);
                 }
-                CameraModel read, written = sampleCamera();
+                arv::CameraModel read, written = sampleCamera();
                 std::string problem;
-                ASSERT_TRUE(readCameraFile(path, read, problem)) << problem;
+                ASSERT_TRUE(arv::readCameraFile(path, read, problem)) << problem;
                 written.distortion.convertTo(written.distortion, encoding.depth);
                 written.distortion.convertTo(written.distortion, CV_64F);
                 expectSameCamera(read, written);
@@ -143,9 +145,9 @@ avg_reprojection_error: 3.1e-01
 TEST(CameraFile, ReadsTheLayoutOfOpenCVsCalibrationSample) {
     const TempPath path(".yml");
     std::ofstream(path.str()) << sampleLayout();
-    CameraModel read;
+    arv::CameraModel read;
     std::string problem;
-    ASSERT_TRUE(readCameraFile(path.str(), read, problem)) << problem;
+    ASSERT_TRUE(arv::readCameraFile(path.str(), read, problem)) << problem;
     expectSameCamera(read, sampleCamera());
 }
 
@@ -165,9 +167,9 @@ TEST(CameraFile, ReadsXmlWithSpaceAroundItsNumbersAsEditedByHand) {
   <data> -0.28 0.11 0.0012 -0.0007 -0.021 </data></distortion_coefficients>
 </opencv_storage>
 )";
-    CameraModel read;
+    arv::CameraModel read;
     std::string problem;
-    ASSERT_TRUE(readCameraFile(path.str(), read, problem)) << problem;
+    ASSERT_TRUE(arv::readCameraFile(path.str(), read, problem)) << problem;
     expectSameCamera(read, sampleCamera());
 }
 
@@ -271,9 +273,9 @@ TEST(CameraFile, RefusesWhatHoldsNoCameraAndSaysWhy) {
         const TempDir dir;
         const std::string path = dir.file("camera.yml");
         if (!c.contents.empty()) std::ofstream(path, std::ios::binary) << c.contents;
-        CameraModel read;
+        arv::CameraModel read;
         std::string problem;
-        EXPECT_FALSE(readCameraFile(path, read, problem));
+        EXPECT_FALSE(arv::readCameraFile(path, read, problem));
         EXPECT_NE(problem.find(path), std::string::npos) << problem;
         EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
         EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
@@ -281,8 +283,8 @@ TEST(CameraFile, RefusesWhatHoldsNoCameraAndSaysWhy) {
 }
 
 TEST(CameraFile, ScaledCameraFollowsTheImageAsResizeMapsPixelCentres) {
-    const CameraModel camera = sampleCamera();
-    const CameraModel half = scaledCamera(camera, {640, 360});
+    const arv::CameraModel camera = sampleCamera();
+    const arv::CameraModel half = arv::scaledCamera(camera, {640, 360});
     EXPECT_EQ(half.imageSize, cv::Size(640, 360));
     const cv::Matx33d& K = camera.cameraMatrix;
     const cv::Matx33d& H = half.cameraMatrix;
@@ -311,7 +313,7 @@ TEST(CameraFile, AspectRatioMismatchIsToldOnlyBeyondWhatRoundingExplains) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.camera) + " for " + testing::PrintToString(c.images));
-        CameraModel camera = sampleCamera();
+        arv::CameraModel camera = sampleCamera();
         camera.imageSize = c.camera;
         EXPECT_EQ(!aspectRatioMismatch(camera, c.images).empty(), c.mismatch);
     }

@@ -16,6 +16,8 @@
 #include "marker_layout.h"
 #include "support/printed_scenes.h"
 
+using namespace arv::detail;
+
 namespace {
 
 std::vector<OrientedMarker> detect(const cv::Mat& gray) {
@@ -123,7 +125,7 @@ TEST(RobustDetection, MeasuresWideSourcesAtTheirOwnResolution) {
     cv::cvtColor(photograph(grey, 1.5), frame, cv::COLOR_GRAY2BGR);
 
     FrameDetection found;
-    findMarkersInFrame(frame, {DetectionMode::Robust}, found);
+    findMarkersInFrame(frame, {arv::DetectionMode::Robust}, found);
     ASSERT_EQ(found.resized.size(), cv::Size(640, 360));
     MarkerQuad scaled;
     for (int k = 0; k < 4; ++k)
@@ -147,7 +149,7 @@ TEST(RobustDetection, PlacesTheCornersOfSmallMarkersFromACoarseSource) {
             cv::Mat frame;
             cv::cvtColor(photograph(grey), frame, cv::COLOR_GRAY2BGR);
             FrameDetection found;
-            findMarkersInFrame(frame, {DetectionMode::Robust}, found);
+            findMarkersInFrame(frame, {arv::DetectionMode::Robust}, found);
             ASSERT_EQ(found.oriented.size(), 1u);
             EXPECT_EQ(found.oriented[0].id, 290);
             for (int k = 0; k < 4; ++k) {
@@ -174,7 +176,7 @@ TEST(RobustDetection, PerFrameStepGivesTheViewerUprightRecords) {
     cv::cvtColor(photograph(grey), frame, cv::COLOR_GRAY2BGR);
 
     FrameDetection found;
-    findMarkersInFrame(frame, {DetectionMode::Robust}, found);
+    findMarkersInFrame(frame, {arv::DetectionMode::Robust}, found);
     ASSERT_EQ(found.oriented.size(), 1u);
     ASSERT_EQ(found.markers.size(), 1u);
     EXPECT_TRUE(found.canonicalMarkers.empty()) << "codes are read from the source itself";
@@ -201,7 +203,8 @@ TEST(RobustDetection, PerFrameStepReadsGreyFramesAsTheirColourVersions) {
     grey = photograph(grey);
     cv::Mat colour;
     cv::cvtColor(grey, colour, cv::COLOR_GRAY2BGR);
-    for (const DetectionMode mode : {DetectionMode::Specified, DetectionMode::Robust}) {
+    for (const arv::DetectionMode mode :
+         {arv::DetectionMode::Contour, arv::DetectionMode::Robust}) {
         FrameDetection fromGrey, fromColour;
         ASSERT_TRUE(findMarkersInFrame(grey, {mode}, fromGrey));
         ASSERT_TRUE(findMarkersInFrame(colour, {mode}, fromColour));

@@ -10,6 +10,8 @@
 
 #include "lens_undistortion.h"
 
+using namespace arv::detail;
+
 namespace {
 
 // Iterated until each ray reprojects onto its pixel.
@@ -30,8 +32,8 @@ const Lens kLenses[] = {
     {"calibrated", {610, 0, 331.2, 0, 625, 171.8, 0, 0, 1}, {-0.28, 0.09, 0.002, -0.001, -0.01}},
 };
 
-CameraModel camera(const Lens& lens) {
-    CameraModel c;
+arv::CameraModel camera(const Lens& lens) {
+    arv::CameraModel c;
     c.cameraMatrix = lens.cameraMatrix;
     c.distortion = cv::Mat(lens.distortion, true).reshape(1, 1);
     c.imageSize = {640, 360};
@@ -40,7 +42,7 @@ CameraModel camera(const Lens& lens) {
 
 // Where each pixel of the straightened view comes from in the lens's frame, as OpenCV's own
 // float maps have it.
-cv::Mat exactSources(const CameraModel& lens, const CameraModel& view) {
+cv::Mat exactSources(const arv::CameraModel& lens, const arv::CameraModel& view) {
     cv::Mat sources, unused;
     cv::initUndistortRectifyMap(lens.cameraMatrix, lens.distortion, cv::noArray(),
                                 view.cameraMatrix, lens.imageSize, CV_32FC2, sources, unused);
@@ -85,7 +87,7 @@ cv::Mat meshSources(const StraighteningMesh& mesh) {
 TEST(LensUndistortion, TheMeshStaysWithinATenthOfAPixelOfTheLensMapping) {
     for (const Lens& lens : kLenses) {
         SCOPED_TRACE(lens.name);
-        const CameraModel bent = camera(lens);
+        const arv::CameraModel bent = camera(lens);
         const StraighteningMesh mesh = straighteningMesh(bent);
         const cv::Matx33d& K = mesh.view.cameraMatrix;
         EXPECT_EQ(K, straightenedCamera(bent).cameraMatrix);
@@ -118,8 +120,8 @@ TEST(LensUndistortion, TheMeshStaysWithinATenthOfAPixelOfTheLensMapping) {
 TEST(LensUndistortion, TheWholeFrameStaysInViewAndFillsIt) {
     for (const Lens& lens : kLenses) {
         SCOPED_TRACE(lens.name);
-        const CameraModel bent = camera(lens);
-        const CameraModel view = straightenedCamera(bent);
+        const arv::CameraModel bent = camera(lens);
+        const arv::CameraModel view = straightenedCamera(bent);
         std::vector<cv::Point2f> border;
         for (int x = 0; x < 640; ++x)
             border.insert(border.end(), {cv::Point2f(x, 0), cv::Point2f(x, 359)});
@@ -144,7 +146,7 @@ TEST(LensUndistortion, TheWholeFrameStaysInViewAndFillsIt) {
         EXPECT_LE(std::min({left, top, 639 - right, 359 - bottom}), kSlack);
     }
     // A lens without distortion is its own straightened view.
-    CameraModel pinhole = camera(kLenses[0]);
+    arv::CameraModel pinhole = camera(kLenses[0]);
     pinhole.distortion.setTo(0);
     EXPECT_FALSE(hasLensDistortion(pinhole));
     EXPECT_EQ(straightenedCamera(pinhole).cameraMatrix, pinhole.cameraMatrix);

@@ -141,7 +141,7 @@ struct Camera {
     double focal;
     cv::Point2d principal;
 
-    cv::Point2f project(const cv::Vec3d& p) const {
+    cv::Point2f arv::detail::project(const cv::Vec3d& p) const {
         return cv::Point2f(static_cast<float>(focal * p[0] / p[2] + principal.x),
                            static_cast<float>(focal * p[1] / p[2] + principal.y));
     }
@@ -155,7 +155,7 @@ struct MarkerPose {
 
 // Corners of the centred square of the given half side in the marker's plane, in the order of
 // the marker image's top-left, top-right, bottom-right and bottom-left corners.
-MarkerQuad projectSquare(const Camera& camera, const MarkerPose& pose, double halfSide) {
+MarkerQuad projectSquare(const Camera& camera, const arv::MarkerPose& pose, double halfSide) {
     constexpr int kSigns[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     MarkerQuad corners;
     for (int k = 0; k < 4; ++k) {
@@ -166,7 +166,8 @@ MarkerQuad projectSquare(const Camera& camera, const MarkerPose& pose, double ha
 }
 
 // t is the fraction of the clip played.
-MarkerPose poseAt(const MarkerMotion& motion, double t, const Camera& camera, cv::Size frameSize) {
+arv::MarkerPose poseAt(const MarkerMotion& motion, double t, const Camera& camera,
+                       cv::Size frameSize) {
     const double height = frameSize.height;
     const cv::Point2d frameCentre(frameSize.width / 2.0, height / 2.0);
     const cv::Point2d onScreen =
@@ -197,7 +198,7 @@ std::vector<FrameViews> planClip(const Options& options) {
     for (int frame = 0; frame < options.frames; ++frame) {
         const double t = static_cast<double>(frame) / options.frames;
         for (size_t i = 0; i < kMarkers.size(); ++i) {
-            const MarkerPose pose = poseAt(kMarkers[i], t, camera, size);
+            const arv::MarkerPose pose = poseAt(kMarkers[i], t, camera, size);
             clip[frame][i] = {kMarkers[i].id, projectSquare(camera, pose, marginHalfSide),
                               projectSquare(camera, pose, 0.5)};
         }
@@ -303,8 +304,9 @@ void addCameraEffects(cv::Mat& frame, cv::RNG& rng) {
 // Where a full-size frame point lands once the frame is scaled to the processing width; pixel
 // centres sit at whole coordinates, as cv::resize maps them.
 cv::Point2d toProcessingFrame(cv::Point2f p, cv::Size frameSize) {
-    const double scaleX = static_cast<double>(kProcessingWidth) / frameSize.width;
-    const double scaleY = static_cast<double>(scaledHeight(frameSize)) / frameSize.height;
+    const double scaleX = static_cast<double>(arv::detail::kProcessingWidth) / frameSize.width;
+    const double scaleY =
+        static_cast<double>(arv::detail::scaledHeight(frameSize)) / frameSize.height;
     return {(p.x + 0.5) * scaleX - 0.5, (p.y + 0.5) * scaleY - 0.5};
 }
 
@@ -348,7 +350,7 @@ int main(int argc, char** argv) {
     }
     truth << "# frame id x0 y0 x1 y1 x2 y2 x3 y3 cx cy: outer corners of the black border, "
              "clockwise from the marker's top-left, in pixels of the frame scaled to "
-          << kProcessingWidth << " wide\n";
+          << arv::detail::kProcessingWidth << " wide\n";
     truth << std::fixed;
     truth.precision(2);
 
