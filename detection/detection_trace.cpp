@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace arv::detail {
+namespace arv {
 
 void DetectionTrace::clear() {
     stages_.clear();
@@ -23,6 +23,10 @@ void DetectionTrace::addTime(const std::string& stage, double milliseconds) {
 void DetectionTrace::addImage(const std::string& name, cv::Mat image) {
     images_.push_back({name, std::move(image)});
 }
+
+}  // namespace arv
+
+namespace arv::detail {
 
 StageTimer::StageTimer(DetectionTrace* trace) : trace_(trace) { restart(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <arviewer/detector.h>
 #include <arviewer/trace.h>
 
 #include <opencv2/core.hpp>
@@ -22,11 +23,6 @@ namespace arv::detail {
 // resized emptied.
 bool findMarkersInFrame(const cv::Mat& frame, cv::Mat& resized, std::vector<Marker>& markers,
                         std::vector<cv::Mat>& canonicalMarkers, DetectionTrace* trace = nullptr);
-
-enum class DetectionMode {
-    Specified,  // the detection above, exactly
-    Robust,     // small, distant and steep markers, sub-pixel oriented corners
-};
 
 struct DetectionOptions {
     DetectionOptions(DetectionMode mode = DetectionMode::Contour) : mode(mode) {}

@@ -141,7 +141,7 @@ struct Camera {
     double focal;
     cv::Point2d principal;
 
-    cv::Point2f arv::detail::project(const cv::Vec3d& p) const {
+    cv::Point2f project(const cv::Vec3d& p) const {
         return cv::Point2f(static_cast<float>(focal * p[0] / p[2] + principal.x),
                            static_cast<float>(focal * p[1] / p[2] + principal.y));
     }
@@ -155,7 +155,7 @@ struct MarkerPose {
 
 // Corners of the centred square of the given half side in the marker's plane, in the order of
 // the marker image's top-left, top-right, bottom-right and bottom-left corners.
-MarkerQuad projectSquare(const Camera& camera, const arv::MarkerPose& pose, double halfSide) {
+MarkerQuad projectSquare(const Camera& camera, const MarkerPose& pose, double halfSide) {
     constexpr int kSigns[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     MarkerQuad corners;
     for (int k = 0; k < 4; ++k) {
@@ -166,8 +166,7 @@ MarkerQuad projectSquare(const Camera& camera, const arv::MarkerPose& pose, doub
 }
 
 // t is the fraction of the clip played.
-arv::MarkerPose poseAt(const MarkerMotion& motion, double t, const Camera& camera,
-                       cv::Size frameSize) {
+MarkerPose poseAt(const MarkerMotion& motion, double t, const Camera& camera, cv::Size frameSize) {
     const double height = frameSize.height;
     const cv::Point2d frameCentre(frameSize.width / 2.0, height / 2.0);
     const cv::Point2d onScreen =
@@ -198,7 +197,7 @@ std::vector<FrameViews> planClip(const Options& options) {
     for (int frame = 0; frame < options.frames; ++frame) {
         const double t = static_cast<double>(frame) / options.frames;
         for (size_t i = 0; i < kMarkers.size(); ++i) {
-            const arv::MarkerPose pose = poseAt(kMarkers[i], t, camera, size);
+            const MarkerPose pose = poseAt(kMarkers[i], t, camera, size);
             clip[frame][i] = {kMarkers[i].id, projectSquare(camera, pose, marginHalfSide),
                               projectSquare(camera, pose, 0.5)};
         }
