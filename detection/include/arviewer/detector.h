@@ -51,8 +51,11 @@ class Detector {
   public:
     /// A detector with these options.
     explicit Detector(DetectorOptions options = {});
+    /// Frees what it keeps between images.
     ~Detector();
+    /// Takes over another detector's options and the markers it follows.
     Detector(Detector&&) noexcept;
+    /// Takes over another detector's options and the markers it follows.
     Detector& operator=(Detector&&) noexcept;
 
     /// The options it was made with.
