@@ -18,6 +18,9 @@
 #include "program_options.h"
 #include "runtime_files.h"
 
+// The viewer runs the library's per-frame step itself rather than arv::Detector: it shows and
+// draws on the step's 640-wide frame, pastes the overlay picture through each marker's canonical
+// image, and places models on integer centres in that frame, none of which the Detector reports.
 bool processFrame(const cv::Mat& frame) {
     if (!arv::detail::fitsProcessingBounds(frame.size())) {
         std::printf("Error: frame too tall to process: %dx%d\n", frame.cols, frame.rows);

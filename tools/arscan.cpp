@@ -109,6 +109,10 @@ Json orientedEntry(const arv::detail::OrientedMarker& marker) {
             {"erased", marker.erased}};
 }
 
+// Runs the library's per-frame step itself rather than arv::Detector: the lines give the
+// markers in the 640-wide frame the viewer sees, where the robust corners of a source narrower
+// than that frame are measured. Mapped back from the Detector's corners, in the source's float
+// pixels, about one printed coordinate in five hundred would come out a thousandth off.
 class FrameScanner {
   public:
     explicit FrameScanner(const Options& options)

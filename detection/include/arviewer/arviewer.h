@@ -6,9 +6,9 @@
 /// pose (pose.h) through a camera (camera.h) on request; arv::DetectionTrace (trace.h) shows
 /// each stage's time and pictures; version.h the library's version.
 
-#include "camera.h"
-#include "detection.h"
-#include "detector.h"
-#include "pose.h"
-#include "trace.h"
-#include "version.h"
+#include <arviewer/camera.h>
+#include <arviewer/detection.h>
+#include <arviewer/detector.h>
+#include <arviewer/pose.h>
+#include <arviewer/trace.h>
+#include <arviewer/version.h>

@@ -3,11 +3,11 @@
 /// @file
 /// One marker found in an image: arv::Detection.
 
+#include <arviewer/pose.h>
+
 #include <array>
 #include <opencv2/core.hpp>
 #include <optional>
-
-#include "pose.h"
 
 namespace arv {
 

@@ -4,14 +4,14 @@
 /// The marker detector: arv::Detector finds the markers of an image with the options of
 /// arv::DetectorOptions and returns one arv::Detection each.
 
+#include <arviewer/camera.h>
+#include <arviewer/detection.h>
+#include <arviewer/trace.h>
+
 #include <memory>
 #include <opencv2/core.hpp>
 #include <optional>
 #include <vector>
-
-#include "camera.h"
-#include "detection.h"
-#include "trace.h"
 
 namespace arv {
 
