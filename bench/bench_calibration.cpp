@@ -21,6 +21,7 @@
 #include "square_view.h"
 #include "wallpapers.h"
 
+using namespace arv;
 using namespace arv::detail;
 
 namespace {
@@ -43,8 +44,8 @@ constexpr double kFrameMargin = 8.0;
 
 // 1280x720, a focal length of 1000 px, the principal point a few pixels off centre and mild
 // barrel distortion.
-arv::CameraModel trueCamera() {
-    arv::CameraModel camera;
+CameraModel trueCamera() {
+    CameraModel camera;
     camera.imageSize = {1280, 720};
     camera.cameraMatrix = {1000, 0, 645.5, 0, 1000, 355.5, 0, 0, 1};
     camera.distortion = (cv::Mat_<double>(1, 5) << -0.10, 0.03, 0.0, 0.0, 0.0);
@@ -73,7 +74,7 @@ std::vector<cv::Point3d> boardOutline(const Chessboard& board, const PrintedSqua
 }
 
 bool seenWhole(const std::vector<cv::Point3d>& outline, const SquarePose& pose,
-               const arv::CameraModel& camera) {
+               const CameraModel& camera) {
     cv::Vec3d rvec;
     cv::Rodrigues(pose.rotation, rvec);
     std::vector<cv::Point2d> seen;
@@ -89,7 +90,7 @@ bool seenWhole(const std::vector<cv::Point3d>& outline, const SquarePose& pose,
 // A sheet pose that shows the whole board: tilted 15 to 50 degrees about any axis, turned up to
 // 30 degrees in its plane, the sheet's mean side 550 to 1100 px, anywhere in the frame.
 SquarePose drawPose(cv::RNG& rng, const std::vector<cv::Point3d>& outline,
-                    const arv::CameraModel& camera) {
+                    const CameraModel& camera) {
     for (int tries = 0; tries < kPlacementTries; ++tries) {
         SquareView view;
         // One draw per statement, so that a seed gives the same views whatever order a compiler
@@ -147,10 +148,10 @@ int main(int argc, char** argv) {
         }
     }
     cv::setNumThreads(1);
-    const arv::CameraModel camera = trueCamera();
+    const CameraModel camera = trueCamera();
     if (viewsDir) {
         std::filesystem::create_directories(*viewsDir);
-        if (!arv::writeCameraFile(*viewsDir + "/true_camera.yml", camera, 0.0)) {
+        if (!writeCameraFile(*viewsDir + "/true_camera.yml", camera, 0.0)) {
             std::fprintf(stderr, "bench_calibration: cannot write to %s\n", viewsDir->c_str());
             return 1;
         }

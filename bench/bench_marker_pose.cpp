@@ -10,6 +10,7 @@
 #include "frame_scaling.h"
 #include "marker_pose.h"
 
+using namespace arv;
 using namespace arv::detail;
 
 namespace {
@@ -20,18 +21,18 @@ constexpr double kCornerNoise = 0.015;
 
 struct PoseInput {
     Quad corners;
-    arv::MarkerPose previous;  // the pose the corners give alone
+    MarkerPose previous;  // the pose the corners give alone
 };
 
-arv::CameraModel processingCamera() {
-    const arv::CameraModel camera = poseCamera();
-    return arv::scaledCamera(camera, {kProcessingWidth, scaledHeight(camera.imageSize)});
+CameraModel processingCamera() {
+    const CameraModel camera = poseCamera();
+    return scaledCamera(camera, {kProcessingWidth, scaledHeight(camera.imageSize)});
 }
 
 // Made on first use, outside the timed loops.
 const std::vector<PoseInput>& inputs() {
     static const std::vector<PoseInput> made = [] {
-        const arv::CameraModel camera = processingCamera();
+        const CameraModel camera = processingCamera();
         cv::RNG rng(7);
         std::vector<PoseInput> all;
         for (uint64_t seed = 1; all.size() < kMarkers; ++seed) {
@@ -52,10 +53,10 @@ const std::vector<PoseInput>& inputs() {
 }
 
 void perMarker(benchmark::State& state, bool withPrevious) {
-    const arv::CameraModel camera = processingCamera();
+    const CameraModel camera = processingCamera();
     const std::vector<PoseInput>& markers = inputs();
     size_t i = 0;
-    arv::MarkerPose pose;
+    MarkerPose pose;
     for (auto _ : state) {
         const PoseInput& m = markers[i];
         benchmark::DoNotOptimize(

@@ -15,6 +15,8 @@
 #include "pose_scoring.h"
 #include "wallpapers.h"
 
+using namespace arv;
+
 namespace {
 
 const char kUsage[] =
@@ -98,7 +100,7 @@ int main(int argc, char** argv) {
     cv::setNumThreads(1);
     const Wallpapers wallpapers;
     if (!wallpapersInstalled(wallpapers, "bench_pose")) return 0;
-    const arv::CameraModel camera = poseCamera();
+    const CameraModel camera = poseCamera();
     const QualityCase& scenes = poseCase();
     std::vector<PoseDetector> detectors = poseDetectors(camera);
     std::vector<PoseTally> tallies(detectors.size());

@@ -20,6 +20,7 @@
 #include "pose_scoring.h"
 #include "wallpapers.h"
 
+using namespace arv;
 using namespace arv::detail;
 
 namespace {
@@ -43,8 +44,8 @@ struct OurVariant {
     DetectionOptions options;
 };
 
-std::vector<OurVariant> ourVariants(const arv::CameraModel& camera) {
-    DetectionOptions perFrame(arv::DetectionMode::Robust);
+std::vector<OurVariant> ourVariants(const CameraModel& camera) {
+    DetectionOptions perFrame(DetectionMode::Robust);
     perFrame.pose = true;
     perFrame.camera = camera;
     DetectionOptions smoothed = perFrame;
@@ -56,7 +57,7 @@ std::vector<OurVariant> ourVariants(const arv::CameraModel& camera) {
 }
 
 // The detectors, fresh for each clip, since ours carries each marker's pose from frame to frame.
-std::vector<PoseDetector> clipDetectors(const arv::CameraModel& camera) {
+std::vector<PoseDetector> clipDetectors(const CameraModel& camera) {
     std::vector<PoseDetector> detectors;
     for (const OurVariant& v : ourVariants(camera))
         detectors.push_back(ourVideoPoses(v.name, v.setup, v.options));
@@ -123,7 +124,7 @@ void printClip(const PoseClip& clip, const std::vector<PoseDetector>& detectors,
 }
 
 void printHeader() {
-    const arv::CameraModel camera = poseCamera();
+    const CameraModel camera = poseCamera();
     std::printf(
         "Clips of %dx%d frames, focal length %.0f px, principal point (%.1f, %.1f); one marker, "
         "sides in px of the frame, tilts from facing the camera\n\n",
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
     std::vector<PoseClip> clips = poseClips(frames);
     // The clip that takes every path: a contrary frame on a still marker.
     if (smoke) clips = {clips.back()};
-    const arv::CameraModel camera = poseCamera();
+    const CameraModel camera = poseCamera();
     printHeader();
     std::vector<PoseDetector> detectors;
     for (const PoseClip& clip : clips) {

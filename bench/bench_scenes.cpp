@@ -6,6 +6,8 @@
 
 #ifdef AR_HAVE_APRILTAG
 #include "apriltag_peer.h"
+
+using namespace arv;
 #endif
 
 namespace {
@@ -143,8 +145,8 @@ const std::vector<QualityCase>& qualityCases() {
     return cases;
 }
 
-arv::CameraModel poseCamera() {
-    arv::CameraModel camera;
+CameraModel poseCamera() {
+    CameraModel camera;
     camera.imageSize = {1280, 720};
     camera.cameraMatrix = {1400, 0, 639.5, 0, 1400, 359.5, 0, 0, 1};
     return camera;
@@ -152,7 +154,7 @@ arv::CameraModel poseCamera() {
 
 const QualityCase& poseCase() {
     static const QualityCase scenes = [] {
-        const arv::CameraModel camera = poseCamera();
+        const CameraModel camera = poseCamera();
         QualityCase c{"poses", SceneRanges{}, 600, 0x9053};
         c.ranges.size = camera.imageSize;
         c.ranges.camera = camera.cameraMatrix;

@@ -10,13 +10,14 @@
 #include "lens_undistortion.h"
 #include "pose_placement.h"
 
+using namespace arv;
 using namespace arv::detail;
 
 namespace {
 
 // An ordinary wide webcam's lens on the processing frame.
-arv::CameraModel webcam() {
-    arv::CameraModel camera;
+CameraModel webcam() {
+    CameraModel camera;
     camera.cameraMatrix = {640, 0, 319.5, 0, 640, 179.5, 0, 0, 1};
     camera.distortion.at<double>(0) = -0.3;
     camera.imageSize = {640, 360};
@@ -29,7 +30,7 @@ void makeMesh(benchmark::State& state) {
 BENCHMARK(makeMesh)->Unit(benchmark::kMillisecond);
 
 void checkMeshEveryPass(benchmark::State& state) {
-    DetectionOptions options(arv::DetectionMode::Robust);
+    DetectionOptions options(DetectionMode::Robust);
     options.pose = true;
     options.camera = webcam();
     std::optional<StraighteningMesh> mesh;

@@ -4,6 +4,8 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+using namespace arv;
+
 namespace {
 
 // Beyond the pinhole frame on every side; ample for mild distortion.
@@ -11,7 +13,7 @@ constexpr int kCanvasMargin = 96;
 
 }  // namespace
 
-LensDistortion::LensDistortion(const arv::CameraModel& camera)
+LensDistortion::LensDistortion(const CameraModel& camera)
     : canvasSize_(camera.imageSize + cv::Size(2 * kCanvasMargin, 2 * kCanvasMargin)),
       canvasCamera_(camera.cameraMatrix) {
     canvasCamera_(0, 2) += kCanvasMargin;

@@ -6,6 +6,7 @@
 #include "apriltag_peer.h"
 #include "bit_grid.h"
 
+using namespace arv;
 using namespace arv::detail;
 
 namespace {
@@ -214,7 +215,7 @@ ClipPrints clipPrints(const PoseClip& clip, const Wallpapers& wallpapers) {
 }
 
 BenchScene clipFrame(const PoseClip& clip, const ClipPrints& prints, int index) {
-    const arv::CameraModel camera = poseCamera();
+    const CameraModel camera = poseCamera();
     const ClipFrame& frame = clip.frames[index];
     const SeenSquare seen = viewSquare(camera.cameraMatrix, frame.view);
     PlacedMarker marker;

@@ -11,6 +11,7 @@
 #ifdef AR_HAVE_APRILTAG
 #include "apriltag_peer.h"
 
+using namespace arv;
 using namespace arv::detail;
 #endif
 
@@ -60,11 +61,11 @@ MarkerQuad inPrintedOrder(const MarkerQuad& corners, const TrueMarker& truth) {
     return best;
 }
 
-PoseFinder defaultWithSolver(const arv::CameraModel& camera) {
+PoseFinder defaultWithSolver(const CameraModel& camera) {
     BenchDetector detector = benchDetectors().front();
     CV_Assert(detector.key == "default");
     const cv::Size processing(kProcessingWidth, scaledHeight(camera.imageSize));
-    const arv::CameraModel scaled = arv::scaledCamera(camera, processing);
+    const CameraModel scaled = scaledCamera(camera, processing);
     const std::vector<cv::Point3d> object = {
         {-0.5, 0.5, 0.0}, {0.5, 0.5, 0.0}, {0.5, -0.5, 0.0}, {-0.5, -0.5, 0.0}};
     return [detector, scaled, object](const cv::Mat& frame, const std::vector<TrueMarker>& truth) {
@@ -86,7 +87,7 @@ PoseFinder defaultWithSolver(const arv::CameraModel& camera) {
 }
 
 #ifdef AR_HAVE_APRILTAG
-PoseFinder aprilTag(const arv::CameraModel& camera) {
+PoseFinder aprilTag(const CameraModel& camera) {
     auto detector = std::make_shared<AprilTagDetector>();
     auto gray = std::make_shared<cv::Mat>();
     const cv::Matx33d matrix = camera.cameraMatrix;
@@ -106,8 +107,8 @@ PoseFinder aprilTag(const arv::CameraModel& camera) {
 
 }  // namespace
 
-std::vector<PoseDetector> poseDetectors(const arv::CameraModel& camera) {
-    DetectionOptions options(arv::DetectionMode::Robust);
+std::vector<PoseDetector> poseDetectors(const CameraModel& camera) {
+    DetectionOptions options(DetectionMode::Robust);
     options.pose = true;
     options.camera = camera;
     std::vector<PoseDetector> detectors = {
@@ -124,7 +125,7 @@ PoseDetector ourVideoPoses(std::string name, std::string setup, const DetectionO
     return {std::move(name), std::move(setup), false, ours(options, false)};
 }
 
-std::optional<PoseDetector> aprilTagPoses([[maybe_unused]] const arv::CameraModel& camera) {
+std::optional<PoseDetector> aprilTagPoses([[maybe_unused]] const CameraModel& camera) {
 #ifdef AR_HAVE_APRILTAG
     return PoseDetector{"AprilTag 3", "tag36h11 twins, full resolution; estimate_tag_pose", true,
                         aprilTag(camera)};

@@ -27,6 +27,8 @@ bool findMarkersInFrame(const cv::Mat& frame, cv::Mat& resized, std::vector<Mark
 struct DetectionOptions {
     DetectionOptions(DetectionMode mode = DetectionMode::Contour) : mode(mode) {}
 
+    // Contour: the detection above, exactly; Robust: small, distant and steep markers,
+    // sub-pixel oriented corners.
     DetectionMode mode;
     // Also each robust marker's pose (the robust mode's corners are what it is measured from).
     bool pose = false;

@@ -11,6 +11,7 @@
 #include "input_file.h"
 #include "marker_pose.h"
 
+using namespace arv;
 using namespace arv::detail;
 
 namespace {
@@ -25,7 +26,7 @@ bool isFinite(const cv::Vec3d& v) {
 }
 
 // A usable camera: positive finite focal lengths, a finite matrix, a size.
-void checkCamera(const arv::CameraModel& camera) {
+void checkCamera(const CameraModel& camera) {
     const cv::Matx33d& K = camera.cameraMatrix;
     FUZZ_CHECK(cv::checkRange(cv::Mat(K)) && cv::checkRange(camera.distortion));
     FUZZ_CHECK(K(0, 0) > 0.0 && K(1, 1) > 0.0);
@@ -45,18 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const char* ending = kEndings[data[0] % (sizeof kEndings / sizeof kEndings[0])];
     const std::string path = writeInputFile(std::string("camera") + ending, data + 1, size - 1);
-    arv::CameraModel camera;
+    CameraModel camera;
     std::string problem;
-    if (!arv::readCameraFile(path, camera, problem)) {
+    if (!readCameraFile(path, camera, problem)) {
         FUZZ_CHECK(!problem.empty());
         return 0;
     }
     checkCamera(camera);
     for (const cv::Size& frame : kFrameSizes) {
-        const arv::CameraModel scaled = arv::scaledCamera(camera, frame);
+        const CameraModel scaled = scaledCamera(camera, frame);
         checkCamera(scaled);
         FUZZ_CHECK(scaled.imageSize == frame);
-        arv::MarkerPose pose;
+        MarkerPose pose;
         if (!estimateMarkerPose(markerCorners(frame), scaled, 1.0, nullptr, pose)) continue;
         FUZZ_CHECK(isFinite(pose.rvec) && isFinite(pose.tvec) && pose.tvec[2] > 0.0);
         FUZZ_CHECK(std::isfinite(pose.error) && pose.error >= 0.0);

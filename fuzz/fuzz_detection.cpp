@@ -13,14 +13,15 @@
 #include "marker_from_oriented.h"
 #include "picture_overlay.h"
 
+using namespace arv;
 using namespace arv::detail;
 
 namespace {
 
 // A calibrated camera of another shape than most frames, with distortion: the step rescales it
 // to each frame.
-arv::CameraModel givenCamera() {
-    arv::CameraModel camera;
+CameraModel givenCamera() {
+    CameraModel camera;
     camera.cameraMatrix = {812.25, 0, 641.75, 0, 809.5, 358.125, 0, 0, 1};
     camera.distortion = (cv::Mat_<double>(1, 5) << -0.28, 0.11, 0.0012, -0.0007, -0.021);
     camera.imageSize = {1280, 720};
@@ -37,7 +38,7 @@ FrameDetection leftOver() {
     result.oriented.push_back(oriented);
     result.markers.push_back(markerFromOriented(oriented));
     result.canonicalMarkers.emplace_back(kCanonicalSize, kCanonicalSize, CV_8UC1, cv::Scalar(0));
-    result.poses.emplace_back(arv::MarkerPose{{0.1, 0.0, 0.0}, {0.0, 0.0, 10.0}, 0.2});
+    result.poses.emplace_back(MarkerPose{{0.1, 0.0, 0.0}, {0.0, 0.0, 10.0}, 0.2});
     return result;
 }
 
@@ -86,7 +87,7 @@ void checkPoses(const FrameDetection& result, bool pose) {
         return;
     }
     FUZZ_CHECK(result.poses.size() == result.oriented.size());
-    for (const std::optional<arv::MarkerPose>& found : result.poses) {
+    for (const std::optional<MarkerPose>& found : result.poses) {
         if (!found) continue;
         FUZZ_CHECK(isFinite(found->rvec) && isFinite(found->tvec) && found->tvec[2] > 0.0);
         FUZZ_CHECK(std::isfinite(found->error) && found->error >= 0.0);
@@ -115,8 +116,8 @@ void detectAndCheck(const cv::Mat& frame, const DetectionOptions& options, Frame
     }
     FUZZ_CHECK(result.resized.size() == cv::Size(kProcessingWidth, scaledHeight(frame.size())));
     FUZZ_CHECK(result.resized.type() == frame.type());
-    checkMarkers(result, options.mode == arv::DetectionMode::Robust);
-    if (options.mode == arv::DetectionMode::Robust)
+    checkMarkers(result, options.mode == DetectionMode::Robust);
+    if (options.mode == DetectionMode::Robust)
         checkOriented(result);
     else
         FUZZ_CHECK(result.oriented.empty());
@@ -134,7 +135,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const cv::Mat frame = frameFromBytes(data, size);
-    DetectionOptions robust(arv::DetectionMode::Robust);
+    DetectionOptions robust(DetectionMode::Robust);
     DetectionOptions guessedPose = robust;
     guessedPose.pose = true;
     DetectionOptions givenPose = guessedPose;
@@ -144,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // last pose call follows the markers of the one before.
     FrameDetection result = leftOver();
     for (const DetectionOptions& options :
-         {DetectionOptions(arv::DetectionMode::Contour), robust, guessedPose, givenPose})
+         {DetectionOptions(DetectionMode::Contour), robust, guessedPose, givenPose})
         detectAndCheck(frame, options, result);
     return 0;
 }

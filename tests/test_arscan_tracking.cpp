@@ -19,6 +19,7 @@
 #include "support/test_video.h"
 #include "support/tool_run.h"
 
+using namespace arv;
 using namespace arv::detail;
 
 namespace {
@@ -28,7 +29,7 @@ using Json = nlohmann::ordered_json;
 const std::string kArscan = ARSCAN_PATH;
 constexpr double kDegree = CV_PI / 180.0;
 
-arv::CameraModel camera() { return pinholeCamera(1400, 1400, 639.5, 359.5, {1280, 720}); }
+CameraModel camera() { return pinholeCamera(1400, 1400, 639.5, 359.5, {1280, 720}); }
 
 // A marker facing the camera, upright, tilted by the given angle about a diagonal.
 cv::Matx33d tilted(double degrees) {
@@ -82,13 +83,13 @@ const cv::Vec3d kFar(0.2, 0.1, 30.0), kNear(0.2, 0.1, 6.0);
 // the first, the second's pose is the one it has scanned alone, and its own tilt's.
 TEST(ArscanTracking, EachInputStartsWithoutTheMarkersOfTheOneBefore) {
     const TempDir dir;
-    ASSERT_TRUE(arv::writeCameraFile(dir.file("camera.yml"), camera(), 0.0));
+    ASSERT_TRUE(writeCameraFile(dir.file("camera.yml"), camera(), 0.0));
     const cv::Mat near = photographed(tilted(-12), kNear), far = photographed(tilted(12), kFar);
     ASSERT_TRUE(cv::imwrite(dir.file("near.png"), near));
     ASSERT_TRUE(cv::imwrite(dir.file("far.png"), far));
 
     // The fixture's point: one after the other in a video, the far one follows the near one.
-    DetectionOptions options(arv::DetectionMode::Robust);
+    DetectionOptions options(DetectionMode::Robust);
     options.pose = true;
     options.camera = camera();
     FrameDetection video;
@@ -149,7 +150,7 @@ double rotationSpread(const std::vector<Json>& lines) {
 // the frames measure it, still on the marker's own tilt.
 TEST(ArscanTracking, SmoothSteadiesAStillMarker) {
     const TempDir dir;
-    ASSERT_TRUE(arv::writeCameraFile(dir.file("camera.yml"), camera(), 0.0));
+    ASSERT_TRUE(writeCameraFile(dir.file("camera.yml"), camera(), 0.0));
     constexpr int kFrames = 60;
     const cv::Vec3d t(0.3, -0.2, 16.0);  // some 44 pixels a side in the 640-wide frame
     std::vector<cv::Mat> frames;
@@ -177,7 +178,7 @@ TEST(ArscanTracking, SmoothSteadiesAStillMarker) {
 // its own.
 TEST(ArscanTracking, PosesPrintInFull) {
     const TempDir dir;
-    ASSERT_TRUE(arv::writeCameraFile(dir.file("camera.yml"), camera(), 0.0));
+    ASSERT_TRUE(writeCameraFile(dir.file("camera.yml"), camera(), 0.0));
     ASSERT_TRUE(cv::imwrite(dir.file("near.png"), photographed(tilted(20), kNear)));
     const std::string cameraFile = dir.file("camera.yml");
     const std::vector<ToolResult> scans = runTools(

@@ -22,6 +22,7 @@
 #include "support/test_video.h"
 #include "support/tool_run.h"
 
+using namespace arv;
 using namespace arv::detail;
 
 namespace {
@@ -188,9 +189,9 @@ TEST_F(Calibration, RecoversTheCameraThatFilmedTheBoard) {
     EXPECT_GT(rms, 0.0) << result.out;
     EXPECT_LT(rms, 0.2) << "rendered views fit a pinhole camera closely";
 
-    arv::CameraModel camera;
+    CameraModel camera;
     std::string problem;
-    ASSERT_TRUE(arv::readCameraFile(out, camera, problem)) << problem;
+    ASSERT_TRUE(readCameraFile(out, camera, problem)) << problem;
     EXPECT_EQ(camera.imageSize, kImageSize);
     const cv::Matx33d& K = camera.cameraMatrix;
     EXPECT_NEAR(K(0, 0), kCamera(0, 0), 0.005 * kCamera(0, 0));
@@ -237,9 +238,9 @@ TEST_F(Calibration, ReportsInputsItCannotUseAndCalibratesFromTheRest) {
     EXPECT_NE(result.out.find("views used: 8 of 9 tried\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("no board in: " + file("empty.png") + "\n"), std::string::npos)
         << result.out;
-    arv::CameraModel camera;
+    CameraModel camera;
     std::string problem;
-    EXPECT_TRUE(arv::readCameraFile(out, camera, problem)) << problem;
+    EXPECT_TRUE(readCameraFile(out, camera, problem)) << problem;
 }
 
 std::string fileBytes(const std::string& path) {
@@ -304,9 +305,9 @@ TEST_F(Calibration, LeavesOutOddSizedAndDamagedViewsAndCalibratesFromTheRest) {
         EXPECT_EQ(lineCount(results[i].err), cases[i].line.empty() ? 0 : 1) << results[i].err;
         EXPECT_EQ(results[i].err.rfind(cases[i].line, 0), 0u) << results[i].err;
         EXPECT_NE(results[i].out.find(cases[i].used), std::string::npos) << results[i].out;
-        arv::CameraModel camera;
+        CameraModel camera;
         std::string problem;
-        ASSERT_TRUE(arv::readCameraFile(outs[i], camera, problem)) << problem;
+        ASSERT_TRUE(readCameraFile(outs[i], camera, problem)) << problem;
         EXPECT_EQ(camera.imageSize, kImageSize);
     }
 }
@@ -326,9 +327,9 @@ TEST_F(Calibration, ReplacesTheCameraFileWholeThroughALink) {
     for (const fs::directory_entry& entry : fs::directory_iterator(dir.str()))
         names.insert(entry.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"camera.yml", "link.yml"}));
-    arv::CameraModel camera;
+    CameraModel camera;
     std::string problem;
-    EXPECT_TRUE(arv::readCameraFile(dir.file("camera.yml"), camera, problem)) << problem;
+    EXPECT_TRUE(readCameraFile(dir.file("camera.yml"), camera, problem)) << problem;
 }
 
 // A NAME.gz camera file is gzipped, as cv::FileStorage writes one, and reads back as the
@@ -341,10 +342,10 @@ TEST_F(Calibration, GzipsACameraFileNamedSo) {
     ASSERT_EQ(results[0].status, 0) << results[0].err;
     ASSERT_EQ(results[1].status, 0) << results[1].err;
     EXPECT_EQ(fileBytes(dir.file("camera.yml.gz")).rfind("\x1f\x8b", 0), 0u);
-    arv::CameraModel plain, gzipped;
+    CameraModel plain, gzipped;
     std::string problem;
-    ASSERT_TRUE(arv::readCameraFile(dir.file("camera.yml"), plain, problem)) << problem;
-    ASSERT_TRUE(arv::readCameraFile(dir.file("camera.yml.gz"), gzipped, problem)) << problem;
+    ASSERT_TRUE(readCameraFile(dir.file("camera.yml"), plain, problem)) << problem;
+    ASSERT_TRUE(readCameraFile(dir.file("camera.yml.gz"), gzipped, problem)) << problem;
     EXPECT_EQ(gzipped.cameraMatrix, plain.cameraMatrix);
     EXPECT_EQ(cv::norm(gzipped.distortion, plain.distortion, cv::NORM_INF), 0.0);
     EXPECT_EQ(gzipped.imageSize, plain.imageSize);

@@ -13,19 +13,20 @@
 #include "camera_model.h"
 #include "support/test_video.h"
 
+using namespace arv;
 using namespace arv::detail;
 
 namespace {
 
-arv::CameraModel sampleCamera() {
-    arv::CameraModel camera;
+CameraModel sampleCamera() {
+    CameraModel camera;
     camera.cameraMatrix = {812.25, 0, 641.75, 0, 809.5, 358.125, 0, 0, 1};
     camera.distortion = (cv::Mat_<double>(1, 5) << -0.28, 0.11, 0.0012, -0.0007, -0.021);
     camera.imageSize = {1280, 720};
     return camera;
 }
 
-void expectSameCamera(const arv::CameraModel& read, const arv::CameraModel& written) {
+void expectSameCamera(const CameraModel& read, const CameraModel& written) {
     EXPECT_EQ(read.imageSize, written.imageSize);
     EXPECT_EQ(cv::norm(cv::Mat(read.cameraMatrix), cv::Mat(written.cameraMatrix)), 0.0);
     ASSERT_EQ(read.distortion.size(), cv::Size(5, 1));
@@ -36,10 +37,10 @@ TEST(CameraFile, WrittenFileReadsBackAsTheSameCamera) {
     for (const std::string ending : {".yml", ".yaml", ".xml", ".json"}) {
         SCOPED_TRACE(ending);
         const TempPath path(ending);
-        ASSERT_TRUE(arv::writeCameraFile(path.str(), sampleCamera(), 0.25));
-        arv::CameraModel read;
+        ASSERT_TRUE(writeCameraFile(path.str(), sampleCamera(), 0.25));
+        CameraModel read;
         std::string problem;
-        ASSERT_TRUE(arv::readCameraFile(path.str(), read, problem)) << problem;
+        ASSERT_TRUE(readCameraFile(path.str(), read, problem)) << problem;
         expectSameCamera(read, sampleCamera());
     }
 }
@@ -48,7 +49,7 @@ TEST(CameraFile, WrittenFileReadsBackAsTheSameCamera) {
 // cv::FileStorage itself: the path's ending picks YAML, XML or JSON and, with ".gz", gzip; mode
 // adds FileStorage::BASE64 or nothing; the camera's matrices are stored at the given depth.
 void writeAsCalibrationSample(const std::string& path, int mode, int depth, int views) {
-    const arv::CameraModel camera = sampleCamera();
+    const CameraModel camera = sampleCamera();
     cv::FileStorage file(path, cv::FileStorage::WRITE | mode);
     file << "calibration_time"
          << "Tue 04 Jun 2024 10:21:07 CEST";
@@ -95,9 +96,9 @@ TEST(CameraFile, ReadsWhatFileStorageWritesForTheCalibrationSampleInEveryFormatA
                 if (compression.empty() && encoding.mode == 0) {
                     EXPECT_GT(std::filesystem::file_size(path), kOldLimit);
                 }
-                arv::CameraModel read, written = sampleCamera();
+                CameraModel read, written = sampleCamera();
                 std::string problem;
-                ASSERT_TRUE(arv::readCameraFile(path, read, problem)) << problem;
+                ASSERT_TRUE(readCameraFile(path, read, problem)) << problem;
                 written.distortion.convertTo(written.distortion, encoding.depth);
                 written.distortion.convertTo(written.distortion, CV_64F);
                 expectSameCamera(read, written);
@@ -145,9 +146,9 @@ avg_reprojection_error: 3.1e-01
 TEST(CameraFile, ReadsTheLayoutOfOpenCVsCalibrationSample) {
     const TempPath path(".yml");
     std::ofstream(path.str()) << sampleLayout();
-    arv::CameraModel read;
+    CameraModel read;
     std::string problem;
-    ASSERT_TRUE(arv::readCameraFile(path.str(), read, problem)) << problem;
+    ASSERT_TRUE(readCameraFile(path.str(), read, problem)) << problem;
     expectSameCamera(read, sampleCamera());
 }
 
@@ -167,9 +168,9 @@ TEST(CameraFile, ReadsXmlWithSpaceAroundItsNumbersAsEditedByHand) {
   <data> -0.28 0.11 0.0012 -0.0007 -0.021 </data></distortion_coefficients>
 </opencv_storage>
 )";
-    arv::CameraModel read;
+    CameraModel read;
     std::string problem;
-    ASSERT_TRUE(arv::readCameraFile(path.str(), read, problem)) << problem;
+    ASSERT_TRUE(readCameraFile(path.str(), read, problem)) << problem;
     expectSameCamera(read, sampleCamera());
 }
 
@@ -273,9 +274,9 @@ TEST(CameraFile, RefusesWhatHoldsNoCameraAndSaysWhy) {
         const TempDir dir;
         const std::string path = dir.file("camera.yml");
         if (!c.contents.empty()) std::ofstream(path, std::ios::binary) << c.contents;
-        arv::CameraModel read;
+        CameraModel read;
         std::string problem;
-        EXPECT_FALSE(arv::readCameraFile(path, read, problem));
+        EXPECT_FALSE(readCameraFile(path, read, problem));
         EXPECT_NE(problem.find(path), std::string::npos) << problem;
         EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
         EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
@@ -283,8 +284,8 @@ TEST(CameraFile, RefusesWhatHoldsNoCameraAndSaysWhy) {
 }
 
 TEST(CameraFile, ScaledCameraFollowsTheImageAsResizeMapsPixelCentres) {
-    const arv::CameraModel camera = sampleCamera();
-    const arv::CameraModel half = arv::scaledCamera(camera, {640, 360});
+    const CameraModel camera = sampleCamera();
+    const CameraModel half = scaledCamera(camera, {640, 360});
     EXPECT_EQ(half.imageSize, cv::Size(640, 360));
     const cv::Matx33d& K = camera.cameraMatrix;
     const cv::Matx33d& H = half.cameraMatrix;
@@ -313,7 +314,7 @@ TEST(CameraFile, AspectRatioMismatchIsToldOnlyBeyondWhatRoundingExplains) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.camera) + " for " + testing::PrintToString(c.images));
-        arv::CameraModel camera = sampleCamera();
+        CameraModel camera = sampleCamera();
         camera.imageSize = c.camera;
         EXPECT_EQ(!aspectRatioMismatch(camera, c.images).empty(), c.mismatch);
     }

@@ -16,6 +16,7 @@
 #include "marker_layout.h"
 #include "support/printed_scenes.h"
 
+using namespace arv;
 using namespace arv::detail;
 
 namespace {
@@ -125,7 +126,7 @@ TEST(RobustDetection, MeasuresWideSourcesAtTheirOwnResolution) {
     cv::cvtColor(photograph(grey, 1.5), frame, cv::COLOR_GRAY2BGR);
 
     FrameDetection found;
-    findMarkersInFrame(frame, {arv::DetectionMode::Robust}, found);
+    findMarkersInFrame(frame, {DetectionMode::Robust}, found);
     ASSERT_EQ(found.resized.size(), cv::Size(640, 360));
     MarkerQuad scaled;
     for (int k = 0; k < 4; ++k)
@@ -149,7 +150,7 @@ TEST(RobustDetection, PlacesTheCornersOfSmallMarkersFromACoarseSource) {
             cv::Mat frame;
             cv::cvtColor(photograph(grey), frame, cv::COLOR_GRAY2BGR);
             FrameDetection found;
-            findMarkersInFrame(frame, {arv::DetectionMode::Robust}, found);
+            findMarkersInFrame(frame, {DetectionMode::Robust}, found);
             ASSERT_EQ(found.oriented.size(), 1u);
             EXPECT_EQ(found.oriented[0].id, 290);
             for (int k = 0; k < 4; ++k) {
@@ -176,7 +177,7 @@ TEST(RobustDetection, PerFrameStepGivesTheViewerUprightRecords) {
     cv::cvtColor(photograph(grey), frame, cv::COLOR_GRAY2BGR);
 
     FrameDetection found;
-    findMarkersInFrame(frame, {arv::DetectionMode::Robust}, found);
+    findMarkersInFrame(frame, {DetectionMode::Robust}, found);
     ASSERT_EQ(found.oriented.size(), 1u);
     ASSERT_EQ(found.markers.size(), 1u);
     EXPECT_TRUE(found.canonicalMarkers.empty()) << "codes are read from the source itself";
@@ -203,8 +204,7 @@ TEST(RobustDetection, PerFrameStepReadsGreyFramesAsTheirColourVersions) {
     grey = photograph(grey);
     cv::Mat colour;
     cv::cvtColor(grey, colour, cv::COLOR_GRAY2BGR);
-    for (const arv::DetectionMode mode :
-         {arv::DetectionMode::Contour, arv::DetectionMode::Robust}) {
+    for (const DetectionMode mode : {DetectionMode::Contour, DetectionMode::Robust}) {
         FrameDetection fromGrey, fromColour;
         ASSERT_TRUE(findMarkersInFrame(grey, {mode}, fromGrey));
         ASSERT_TRUE(findMarkersInFrame(colour, {mode}, fromColour));

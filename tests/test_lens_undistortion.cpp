@@ -10,6 +10,7 @@
 
 #include "lens_undistortion.h"
 
+using namespace arv;
 using namespace arv::detail;
 
 namespace {
@@ -32,8 +33,8 @@ const Lens kLenses[] = {
     {"calibrated", {610, 0, 331.2, 0, 625, 171.8, 0, 0, 1}, {-0.28, 0.09, 0.002, -0.001, -0.01}},
 };
 
-arv::CameraModel camera(const Lens& lens) {
-    arv::CameraModel c;
+CameraModel camera(const Lens& lens) {
+    CameraModel c;
     c.cameraMatrix = lens.cameraMatrix;
     c.distortion = cv::Mat(lens.distortion, true).reshape(1, 1);
     c.imageSize = {640, 360};
@@ -42,7 +43,7 @@ arv::CameraModel camera(const Lens& lens) {
 
 // Where each pixel of the straightened view comes from in the lens's frame, as OpenCV's own
 // float maps have it.
-cv::Mat exactSources(const arv::CameraModel& lens, const arv::CameraModel& view) {
+cv::Mat exactSources(const CameraModel& lens, const CameraModel& view) {
     cv::Mat sources, unused;
     cv::initUndistortRectifyMap(lens.cameraMatrix, lens.distortion, cv::noArray(),
                                 view.cameraMatrix, lens.imageSize, CV_32FC2, sources, unused);
@@ -87,7 +88,7 @@ cv::Mat meshSources(const StraighteningMesh& mesh) {
 TEST(LensUndistortion, TheMeshStaysWithinATenthOfAPixelOfTheLensMapping) {
     for (const Lens& lens : kLenses) {
         SCOPED_TRACE(lens.name);
-        const arv::CameraModel bent = camera(lens);
+        const CameraModel bent = camera(lens);
         const StraighteningMesh mesh = straighteningMesh(bent);
         const cv::Matx33d& K = mesh.view.cameraMatrix;
         EXPECT_EQ(K, straightenedCamera(bent).cameraMatrix);
@@ -120,8 +121,8 @@ TEST(LensUndistortion, TheMeshStaysWithinATenthOfAPixelOfTheLensMapping) {
 TEST(LensUndistortion, TheWholeFrameStaysInViewAndFillsIt) {
     for (const Lens& lens : kLenses) {
         SCOPED_TRACE(lens.name);
-        const arv::CameraModel bent = camera(lens);
-        const arv::CameraModel view = straightenedCamera(bent);
+        const CameraModel bent = camera(lens);
+        const CameraModel view = straightenedCamera(bent);
         std::vector<cv::Point2f> border;
         for (int x = 0; x < 640; ++x)
             border.insert(border.end(), {cv::Point2f(x, 0), cv::Point2f(x, 359)});
@@ -146,7 +147,7 @@ TEST(LensUndistortion, TheWholeFrameStaysInViewAndFillsIt) {
         EXPECT_LE(std::min({left, top, 639 - right, 359 - bottom}), kSlack);
     }
     // A lens without distortion is its own straightened view.
-    arv::CameraModel pinhole = camera(kLenses[0]);
+    CameraModel pinhole = camera(kLenses[0]);
     pinhole.distortion.setTo(0);
     EXPECT_FALSE(hasLensDistortion(pinhole));
     EXPECT_EQ(straightenedCamera(pinhole).cameraMatrix, pinhole.cameraMatrix);

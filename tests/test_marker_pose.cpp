@@ -13,13 +13,14 @@
 #include "pose_refinement.h"
 #include "support/printed_scenes.h"
 
+using namespace arv;
 using namespace arv::detail;
 
 namespace {
 
 const cv::Size kImageSize(1280, 720);
 
-arv::CameraModel camera() { return pinholeCamera(1400, 1400, 641.5, 358.25, kImageSize); }
+CameraModel camera() { return pinholeCamera(1400, 1400, 641.5, 358.25, kImageSize); }
 
 // A marker facing the camera, upright: its x along the camera's, its y (toward the printed top)
 // up the image, against the camera's y, and its face toward the camera.
@@ -33,9 +34,8 @@ double rotationErrorDegrees(const cv::Vec3d& rvec, const cv::Matx33d& truth) {
     return cv::norm(between) * 180.0 / CV_PI;
 }
 
-arv::MarkerPose estimate(const Quad& corners, double side,
-                         const arv::MarkerPose* previous = nullptr) {
-    arv::MarkerPose pose;
+MarkerPose estimate(const Quad& corners, double side, const MarkerPose* previous = nullptr) {
+    MarkerPose pose;
     EXPECT_TRUE(estimateMarkerPose(corners, camera(), side, previous, pose));
     return pose;
 }
@@ -43,8 +43,8 @@ arv::MarkerPose estimate(const Quad& corners, double side,
 // The test camera without distortion, with a webcam's five coefficients, and with all fourteen
 // of OpenCV's model (rational, thin prism, tilted sensor), each strong enough to move the
 // corners of a marker near the frame's edge by pixels.
-std::vector<arv::CameraModel> lenses() {
-    std::vector<arv::CameraModel> all(3, camera());
+std::vector<CameraModel> lenses() {
+    std::vector<CameraModel> all(3, camera());
     all[1].distortion = (cv::Mat_<double>(1, 5) << -0.28, 0.11, 0.0012, -0.0008, -0.02);
     all[2].distortion = (cv::Mat_<double>(1, 14) << -0.25, 0.09, 0.001, -0.0015, -0.01, 0.05, -0.02,
                          0.004, 0.012, -0.008, -0.01, 0.009, 0.01, -0.015);
@@ -88,7 +88,7 @@ double rotationBetweenDegrees(const cv::Vec3d& a, const cv::Vec3d& b) {
 
 // The corners of a case, each moved by up to a fifth of a pixel the way a detector errs, so
 // that no pose fits them exactly.
-std::vector<cv::Point2d> offCorners(const RefinedCase& c, const arv::CameraModel& lens) {
+std::vector<cv::Point2d> offCorners(const RefinedCase& c, const CameraModel& lens) {
     const cv::Point2d moves[4] = {{0.2, -0.1}, {-0.15, 0.2}, {0.1, 0.15}, {-0.2, -0.1}};
     std::vector<cv::Point2d> image;
     cv::projectPoints(kUnitSquare, rodrigues(caseRotation(c)), c.t, lens.cameraMatrix,
@@ -99,7 +99,7 @@ std::vector<cv::Point2d> offCorners(const RefinedCase& c, const arv::CameraModel
 
 // Refines from rvec, tvec both ways, and expects the same pose: within 0.001 degree (Rodrigues
 // vectors that close hold no larger turn between them) and a millionth of the distance.
-void expectRefinedAsByOpenCV(const std::vector<cv::Point2d>& image, const arv::CameraModel& lens,
+void expectRefinedAsByOpenCV(const std::vector<cv::Point2d>& image, const CameraModel& lens,
                              cv::Vec3d rvec, cv::Vec3d tvec) {
     cv::Vec3d rvecCv = rvec, tvecCv = tvec;
     cv::solvePnPRefineLM(kUnitSquare, image, lens.cameraMatrix, lens.distortion, rvecCv, tvecCv);
@@ -112,7 +112,7 @@ void expectRefinedAsByOpenCV(const std::vector<cv::Point2d>& image, const arv::C
 
 TEST(MarkerPose, AMarkerFacingTheCameraUprightHasTheTurnedOverFrame) {
     const cv::Vec3d t(0.3, -0.2, 10.0);
-    const arv::MarkerPose pose = estimate(projectedMarkerCorners(kFacing, t, 1.0, camera()), 1.0);
+    const MarkerPose pose = estimate(projectedMarkerCorners(kFacing, t, 1.0, camera()), 1.0);
     cv::Matx33d R;
     cv::Rodrigues(pose.rvec, R);
     EXPECT_LE(cv::norm(R - kFacing, cv::NORM_INF), 1e-6) << R;
@@ -135,8 +135,7 @@ TEST(MarkerPose, KnownTurnsAndDistancesReadBack) {
         SCOPED_TRACE(testing::Message()
                      << "turn " << c.turn << ", tilt " << c.tilt << ", t " << c.t);
         const cv::Matx33d R = kFacing * rotation({0, 0, 1}, c.turn) * rotation({1, 0, 0}, c.tilt);
-        const arv::MarkerPose pose =
-            estimate(projectedMarkerCorners(R, c.t, c.side, camera()), c.side);
+        const MarkerPose pose = estimate(projectedMarkerCorners(R, c.t, c.side, camera()), c.side);
         EXPECT_LE(rotationErrorDegrees(pose.rvec, R), 1e-3);
         EXPECT_LE(cv::norm(pose.tvec - c.t), 1e-5 * cv::norm(c.t));
     }
@@ -149,15 +148,15 @@ TEST(MarkerPose, TheFrameBeforeDecidesOnlyBetweenNearlyEqualFits) {
     const cv::Matx33d mirrored = kFacing * rotation({1, 1, 0}, -12);
     const cv::Vec3d far(0.2, 0.1, 60.0);
     const Quad farCorners = projectedMarkerCorners(tilted, far, 1.0, camera());
-    arv::MarkerPose mirrorGuess;
+    MarkerPose mirrorGuess;
     cv::Rodrigues(mirrored, mirrorGuess.rvec);
     EXPECT_LE(rotationErrorDegrees(estimate(farCorners, 1.0).rvec, tilted), 0.01);
-    const arv::MarkerPose followed = estimate(farCorners, 1.0, &mirrorGuess);
+    const MarkerPose followed = estimate(farCorners, 1.0, &mirrorGuess);
     EXPECT_LE(rotationErrorDegrees(followed.rvec, mirrored), 3.0);
     EXPECT_LE(followed.error, 0.2);
 
     const cv::Matx33d steep = kFacing * rotation({1, 1, 0}, 45);
-    arv::MarkerPose steepMirror;
+    MarkerPose steepMirror;
     cv::Rodrigues(kFacing * rotation({1, 1, 0}, -45), steepMirror.rvec);
     const Quad nearCorners = projectedMarkerCorners(steep, {0.2, 0.1, 4.0}, 1.0, camera());
     EXPECT_LE(rotationErrorDegrees(estimate(nearCorners, 1.0, &steepMirror).rvec, steep), 0.01);
@@ -170,7 +169,7 @@ TEST(MarkerPose, CornersThatAdmitNoPoseAreRefused) {
         {{{nan, 100}, {200, 100}, {200, 200}, {100, 200}}},
     };
     for (const Quad& corners : cases) {
-        arv::MarkerPose pose;
+        MarkerPose pose;
         EXPECT_FALSE(estimateMarkerPose(corners, camera(), 1.0, nullptr, pose));
     }
 }
@@ -185,10 +184,10 @@ TEST(MarkerPose, ResultMadeWithoutPosesGetsThemOnTheNextFrame) {
     cv::Mat frame;
     cv::cvtColor(photograph(grey), frame, cv::COLOR_GRAY2BGR);
     FrameDetection found;
-    ASSERT_TRUE(findMarkersInFrame(frame, {arv::DetectionMode::Robust}, found));
+    ASSERT_TRUE(findMarkersInFrame(frame, {DetectionMode::Robust}, found));
     ASSERT_EQ(found.oriented.size(), 1u);
     ASSERT_TRUE(found.poses.empty());
-    DetectionOptions options(arv::DetectionMode::Robust);
+    DetectionOptions options(DetectionMode::Robust);
     options.pose = true;
     options.camera = camera();
     ASSERT_TRUE(findMarkersInFrame(frame, options, found));
@@ -211,7 +210,7 @@ TEST(MarkerPose, RenderedMarkersPosesAreMeasuredThroughTheScaledCamera) {
         pasteOnBorder(grey, printedMarker(433), projectedMarkerCorners(c.R, c.t, 1.0, camera()));
         cv::Mat frame;
         cv::cvtColor(photograph(grey), frame, cv::COLOR_GRAY2BGR);
-        DetectionOptions options(arv::DetectionMode::Robust);
+        DetectionOptions options(DetectionMode::Robust);
         options.pose = true;
         options.camera = camera();
         FrameDetection found;
@@ -228,7 +227,7 @@ TEST(MarkerPose, RenderedMarkersPosesAreMeasuredThroughTheScaledCamera) {
 // OpenCV's Levenberg-Marquardt does through every lens: at the fit, and degrees short of it
 // where OpenCV's steps end there.
 TEST(PoseRefinement, EndsWhereOpenCVsRefinementEnds) {
-    for (const arv::CameraModel& lens : lenses()) {
+    for (const CameraModel& lens : lenses()) {
         for (const RefinedCase& c : kRefinedCases) {
             SCOPED_TRACE(testing::Message()
                          << lens.distortion.cols << " coefficients, turn " << c.turn << ", tilt "
@@ -256,7 +255,7 @@ TEST(PoseRefinement, EndsWhereOpenCVsRefinementEnds) {
 TEST(PoseRefinement, EndsWhereOpenCVsRefinementEndsOnDrawnPoses) {
     constexpr int kDrawnPoses = 150;
     cv::RNG rng(11);
-    for (const arv::CameraModel& lens : lenses()) {
+    for (const CameraModel& lens : lenses()) {
         for (int i = 0; i < kDrawnPoses; ++i) {
             const double z = rng.uniform(4.0, 50.0), across = rng.uniform(0.0, 2 * CV_PI);
             const cv::Vec3d t(rng.uniform(-0.35, 0.35) * z, rng.uniform(-0.2, 0.2) * z, z);
@@ -279,7 +278,7 @@ TEST(PoseRefinement, EndsWhereOpenCVsRefinementEndsOnDrawnPoses) {
 // Off the fit, where the corners lie pixels from the projection, the error is the RMS of
 // cv::projectPoints' distances through every lens.
 TEST(PoseRefinement, ReprojectionErrorIsThatOfOpenCVsProjection) {
-    for (const arv::CameraModel& lens : lenses()) {
+    for (const CameraModel& lens : lenses()) {
         for (const RefinedCase& c : kRefinedCases) {
             SCOPED_TRACE(testing::Message() << lens.distortion.cols << " coefficients, turn "
                                             << c.turn << ", t " << c.t);

@@ -8,11 +8,12 @@
 #include "pose_placement.h"
 #include "support/printed_scenes.h"
 
+using namespace arv;
 using namespace arv::detail;
 
 namespace {
 
-arv::CameraModel camera() { return pinholeCamera(700, 690, 322.5, 176.25, {640, 360}); }
+CameraModel camera() { return pinholeCamera(700, 690, 322.5, 176.25, {640, 360}); }
 
 // Position of an eye-space point in the viewport, in frame pixels from its bottom-left corner.
 cv::Point2d viewportPoint(const glm::mat4& projection, const glm::vec4& eye, cv::Size frame) {
@@ -51,7 +52,7 @@ TEST(PosePlacement, TheModelStandsOnItsMarkerFacingThePrintedTopEdge) {
     SceneBounds model;
     model.min = {-1, -2, 0};
     model.max = {1, 1, 3};
-    arv::MarkerPose pose;
+    MarkerPose pose;
     cv::Rodrigues(cv::Matx33d(1, 0, 0, 0, -1, 0, 0, 0, -1), pose.rvec);
     pose.tvec = {0.5, 0.25, 10};
     const glm::mat4 M = modelOnMarker(pose, 1.5, model);
@@ -69,25 +70,25 @@ TEST(PosePlacement, TheModelStandsOnItsMarkerFacingThePrintedTopEdge) {
 // Frames are drawn straightened, and the models through the straightened view, only with poses
 // through a lens with distortion; the mesh follows the frame's size.
 TEST(PosePlacement, OnlyALensWithDistortionStraightensTheFrame) {
-    arv::CameraModel bent = camera();
+    CameraModel bent = camera();
     bent.distortion.at<double>(0) = -0.3;
     struct Case {
         bool pose;
-        arv::CameraModel lens;
+        CameraModel lens;
         bool straightened;
     };
     for (const Case& c :
          {Case{true, bent, true}, Case{false, bent, false}, Case{true, camera(), false}}) {
         SCOPED_TRACE(testing::Message() << "pose " << c.pose << ", k1 " << c.lens.distortion);
-        DetectionOptions options(arv::DetectionMode::Robust);
+        DetectionOptions options(DetectionMode::Robust);
         options.pose = c.pose;
         options.camera = c.lens;
         std::optional<StraighteningMesh> mesh;
         for (const cv::Size frame : {cv::Size(640, 360), cv::Size(640, 480)}) {
             meshForPoses(options, frame, mesh);
-            const arv::CameraModel lens = arv::scaledCamera(c.lens, frame);
+            const CameraModel lens = scaledCamera(c.lens, frame);
             ASSERT_EQ(mesh.has_value(), c.straightened);
-            const arv::CameraModel drawing = drawingCamera(options, mesh, frame);
+            const CameraModel drawing = drawingCamera(options, mesh, frame);
             EXPECT_EQ(drawing.cameraMatrix,
                       c.straightened ? straightenedCamera(lens).cameraMatrix : lens.cameraMatrix);
             if (mesh) {

@@ -14,11 +14,12 @@
 #include "rotations.h"
 #include "support/printed_scenes.h"
 
+using namespace arv;
 using namespace arv::detail;
 
 namespace {
 
-arv::CameraModel camera() { return pinholeCamera(1400, 1400, 640, 360, {1280, 720}); }
+CameraModel camera() { return pinholeCamera(1400, 1400, 640, 360, {1280, 720}); }
 
 constexpr double kDegree = CV_PI / 180.0;
 
@@ -159,21 +160,20 @@ Errors filterRun(const Motion& motion, int frames, uint64_t seed) {
     PoseFilter filter;
     Errors errors;
     for (int frame = 0; frame < frames; ++frame) {
-        const arv::MarkerPose truth{
-            truthRotation(motion, frame),
-            cv::Vec3d(0.1, -0.2, 1.0) * 30.0 +
-                cv::Vec3d(1, 0.5, 0) * (motion.shiftPerFrame * 30.0 * frame),
-            0.0};
+        const MarkerPose truth{truthRotation(motion, frame),
+                               cv::Vec3d(0.1, -0.2, 1.0) * 30.0 +
+                                   cv::Vec3d(1, 0.5, 0) * (motion.shiftPerFrame * 30.0 * frame),
+                               0.0};
         cv::Matx33d R, jitter;
         cv::Rodrigues(truth.rvec, R);
         cv::Rodrigues(cv::Vec3d(noise(random), noise(random), noise(random)) *
                           (motion.rotationNoise * kDegree),
                       jitter);
-        arv::MarkerPose measured = truth;
+        MarkerPose measured = truth;
         cv::Rodrigues(R * jitter, measured.rvec);
         measured.tvec += cv::Vec3d(noise(random), noise(random), 3 * noise(random)) *
                          (motion.translationNoise * cv::norm(truth.tvec));
-        const arv::MarkerPose filtered = smoothPose(measured, 1, filter);
+        const MarkerPose filtered = smoothPose(measured, 1, filter);
         errors.measured.push_back(rotationAngle(measured.rvec, truth.rvec) / kDegree);
         errors.filtered.push_back(rotationAngle(filtered.rvec, truth.rvec) / kDegree);
         errors.measuredShift.push_back(cv::norm(measured.tvec - truth.tvec));
@@ -222,13 +222,13 @@ TEST(PoseSmoothing, SettlesSoonAfterAMoveStops) {
     std::vector<double> measured, filtered;
     for (int frame = 0; frame < 90; ++frame) {
         const double tilt = 4.0 * std::min(frame, 30);  // turns 4 degrees a frame, then stops
-        arv::MarkerPose truth{tilted(tilt), t, 0.0}, pose = truth;
+        MarkerPose truth{tilted(tilt), t, 0.0}, pose = truth;
         cv::Matx33d R, jitter;
         cv::Rodrigues(truth.rvec, R);
         cv::Rodrigues(cv::Vec3d(noise(random), noise(random), noise(random)) * (0.5 * kDegree),
                       jitter);
         cv::Rodrigues(R * jitter, pose.rvec);
-        const arv::MarkerPose out = smoothPose(pose, 1, filter);
+        const MarkerPose out = smoothPose(pose, 1, filter);
         if (frame < 60) continue;
         measured.push_back(rotationAngle(pose.rvec, truth.rvec));
         filtered.push_back(rotationAngle(out.rvec, truth.rvec));
@@ -242,8 +242,8 @@ namespace {
 // picture, whose pose is nearer the mirror tilt's than its own and more than a degree off.
 int flippedFrames(double sidePixels, double tiltDegrees, double noise, bool smooth) {
     constexpr int kFrames = 90;
-    const arv::CameraModel frameCamera = pinholeCamera(700, 700, 319.5, 179.5, kSceneSize);
-    DetectionOptions options(arv::DetectionMode::Robust);
+    const CameraModel frameCamera = pinholeCamera(700, 700, 319.5, 179.5, kSceneSize);
+    DetectionOptions options(DetectionMode::Robust);
     options.pose = true;
     options.smooth = smooth;
     options.camera = frameCamera;

@@ -21,6 +21,7 @@
 #include "support/test_video.h"
 #include "support/tool_run.h"
 
+using namespace arv;
 using namespace arv::detail;
 
 namespace {
@@ -337,8 +338,8 @@ TEST(ArscanOnImages, ScansPastInputsItCannotReadAndTakesNumbersForFileNames) {
 // --marker-side: a marker rendered through a known camera reads back its true pose.
 TEST(ArscanPose, GivesEachMarkersPoseThroughTheCameraFile) {
     const TempDir dir;
-    const arv::CameraModel camera = pinholeCamera(1400, 1400, 639.5, 359.5, {1280, 720});
-    ASSERT_TRUE(arv::writeCameraFile(dir.file("camera.yml"), camera, 0.0));
+    const CameraModel camera = pinholeCamera(1400, 1400, 639.5, 359.5, {1280, 720});
+    ASSERT_TRUE(writeCameraFile(dir.file("camera.yml"), camera, 0.0));
     cv::Matx33d R;
     cv::Rodrigues(cv::Vec3d(2.6, 0.4, -0.3), R);
     const cv::Vec3d t(0.6, -0.3, 7.0);  // marker sides
@@ -397,8 +398,8 @@ TEST(ArscanPose, RefusesBadCameraFilesAndSidesInOneLine) {
 
 TEST(ArscanPose, WarnsOnceAnInputWhoseFramesAreOfAnotherAspectRatioThanTheCameraFile) {
     const TempDir dir;
-    const arv::CameraModel camera = pinholeCamera(1000, 1000, 639.5, 359.5, {1280, 720});
-    ASSERT_TRUE(arv::writeCameraFile(dir.file("camera.yml"), camera, 0.0));
+    const CameraModel camera = pinholeCamera(1000, 1000, 639.5, 359.5, {1280, 720});
+    ASSERT_TRUE(writeCameraFile(dir.file("camera.yml"), camera, 0.0));
     writeVideo(dir.file("four-by-three.avi"), numberedFrames(3, {640, 480}));
     ASSERT_TRUE(cv::imwrite(dir.file("wide.png"), numberedFrames(1, {640, 360})[0]));
     const std::vector<std::string> inputs = {"--camera-file", dir.file("camera.yml"),

@@ -17,6 +17,7 @@
 #include "support/test_video.h"
 #include "support/viewer_process.h"
 
+using namespace arv;
 using namespace arv::detail;
 
 namespace {
@@ -24,8 +25,8 @@ namespace {
 const std::string kWorkDir = RUNTIME_DATA_DIR;
 
 // A webcam's 640x360 frame: horizontal field of view of 53 degrees, lens bent by k1.
-arv::CameraModel lensCamera(double k1) {
-    arv::CameraModel camera = pinholeCamera(640, 640, 319.5, 179.5, kSceneSize);
+CameraModel lensCamera(double k1) {
+    CameraModel camera = pinholeCamera(640, 640, 319.5, 179.5, kSceneSize);
     camera.distortion.at<double>(0) = k1;
     return camera;
 }
@@ -45,7 +46,7 @@ const cv::Matx33d kLeaning =
 constexpr double kDepth = 8.0;
 
 // One marker in the middle of the frame and one near each corner, where the lens bends most.
-std::vector<TrueMarker> placeMarkers(const arv::CameraModel& lens) {
+std::vector<TrueMarker> placeMarkers(const CameraModel& lens) {
     std::vector<TrueMarker> markers{{433, {319.5, 179.5}, kLeaning, {}},
                                     {77, {66, 62}, kLeaning, {}},
                                     {290, {574, 62}, kLeaning, {}},
@@ -61,10 +62,10 @@ std::vector<TrueMarker> placeMarkers(const arv::CameraModel& lens) {
 }
 
 // Eight frames of the markers over a green textured ground, unlike the model's fur.
-std::string writeClip(const TempDir& dir, const arv::CameraModel& lens,
+std::string writeClip(const TempDir& dir, const CameraModel& lens,
                       const std::vector<TrueMarker>& markers) {
     const LensDistortion distortion(lens);
-    arv::CameraModel pinhole;
+    CameraModel pinhole;
     pinhole.cameraMatrix = distortion.canvasCamera();
     cv::Mat grey = texturedBackground(3, 150.0, distortion.canvasSize());
     for (const TrueMarker& marker : markers)
@@ -84,14 +85,14 @@ std::string writeClip(const TempDir& dir, const arv::CameraModel& lens,
 
 // A clip through the lens of k1 with its camera file, and the truth about it.
 struct LensScene {
-    arv::CameraModel lens;
+    CameraModel lens;
     std::vector<TrueMarker> markers;
     std::string cameraFile, clip;
 };
 
 LensScene writeLensScene(const TempDir& dir, double k1) {
     LensScene scene{lensCamera(k1), placeMarkers(lensCamera(k1)), dir.file("camera.yml"), ""};
-    EXPECT_TRUE(arv::writeCameraFile(scene.cameraFile, scene.lens, 0.0));
+    EXPECT_TRUE(writeCameraFile(scene.cameraFile, scene.lens, 0.0));
     scene.clip = writeClip(dir, scene.lens, scene.markers);
     return scene;
 }

@@ -14,6 +14,7 @@
 #include "support/test_video.h"
 #include "support/viewer_process.h"
 
+using namespace arv;
 using namespace arv::detail;
 
 namespace {
@@ -29,9 +30,9 @@ struct ExpectedFrame {
     std::vector<std::string> centreLines;  // one per marker with an id, in detection order
 };
 
-ExpectedFrame expectFrame(const cv::Mat& frame, arv::DetectionMode mode) {
+ExpectedFrame expectFrame(const cv::Mat& frame, DetectionMode mode) {
     ExpectedFrame expected;
-    if (mode == arv::DetectionMode::Contour) {
+    if (mode == DetectionMode::Contour) {
         findMarkersInFrame(frame, expected.resized, expected.markers, expected.canonicalMarkers);
     } else {
         FrameDetection found;
@@ -75,8 +76,8 @@ class ViewerOnDemoClip : public testing::Test {
         ASSERT_TRUE(writeDemoClip(kFrames, video(), truth()));
         cv::imwrite(picture(), stripedPicture());
         for (const cv::Mat& frame : readVideo(video())) {
-            frames_.push_back(expectFrame(frame, arv::DetectionMode::Contour));
-            robustFrames_.push_back(expectFrame(frame, arv::DetectionMode::Robust));
+            frames_.push_back(expectFrame(frame, DetectionMode::Contour));
+            robustFrames_.push_back(expectFrame(frame, DetectionMode::Robust));
         }
         ASSERT_EQ(frames_.size(), size_t{kFrames});
     }

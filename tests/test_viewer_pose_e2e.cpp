@@ -12,6 +12,7 @@
 #include "support/test_video.h"
 #include "support/viewer_process.h"
 
+using namespace arv;
 using namespace arv::detail;
 
 namespace {
@@ -19,7 +20,7 @@ namespace {
 const std::string kWorkDir = RUNTIME_DATA_DIR;
 const cv::Size kSource(1280, 720);
 
-arv::CameraModel sourceCamera() { return pinholeCamera(1400, 1400, 639.5, 359.5, kSource); }
+CameraModel sourceCamera() { return pinholeCamera(1400, 1400, 639.5, 359.5, kSource); }
 
 // A marker lying on a table that the camera looks down on: face up toward the camera at 50
 // degrees from its line of sight, turned a little in its plane.
@@ -74,7 +75,7 @@ TEST(ViewerPose, ModelStandsWhereTheTruePosePutsItAndShrinksWithDistance) {
     ASSERT_FALSE(model.triangles.empty());
     const TempDir dir;
     const std::string cameraFile = dir.file("camera.yml");
-    ASSERT_TRUE(arv::writeCameraFile(cameraFile, sourceCamera(), 0.0));
+    ASSERT_TRUE(writeCameraFile(cameraFile, sourceCamera(), 0.0));
 
     const cv::Vec3d nearPose(0.4, 0.6, 7.0);
     int area[2] = {0, 0};
@@ -83,9 +84,8 @@ TEST(ViewerPose, ModelStandsWhereTheTruePosePutsItAndShrinksWithDistance) {
         SCOPED_TRACE(testing::Message() << "marker at " << t);
         const ViewerRun run =
             runViewer(writeClip(dir, "clip" + std::to_string(far) + ".avi", t), cameraFile);
-        const cv::Mat truth =
-            modelSilhouette(model, kOnTable, t, arv::scaledCamera(sourceCamera(), run.drawn.size()),
-                            run.drawn.size());
+        const cv::Mat truth = modelSilhouette(
+            model, kOnTable, t, scaledCamera(sourceCamera(), run.drawn.size()), run.drawn.size());
         EXPECT_GE(overlap(run.drawn, truth), 0.9);
         area[far] = cv::countNonZero(run.drawn);
         EXPECT_EQ(run.output.rfind("markerCenter: ", 0), 0u) << run.output.substr(0, 200);
@@ -99,10 +99,10 @@ TEST(ViewerPose, SmoothedModelStandsWhereTheTruePosePutsIt) {
     ASSERT_FALSE(model.triangles.empty());
     const TempDir dir;
     const std::string cameraFile = dir.file("camera.yml");
-    ASSERT_TRUE(arv::writeCameraFile(cameraFile, sourceCamera(), 0.0));
+    ASSERT_TRUE(writeCameraFile(cameraFile, sourceCamera(), 0.0));
     const cv::Vec3d t(0.4, 0.6, 7.0);
     const ViewerRun run = runViewer(writeClip(dir, "clip.avi", t), cameraFile, "--smooth");
     const cv::Mat truth = modelSilhouette(
-        model, kOnTable, t, arv::scaledCamera(sourceCamera(), run.drawn.size()), run.drawn.size());
+        model, kOnTable, t, scaledCamera(sourceCamera(), run.drawn.size()), run.drawn.size());
     EXPECT_GE(overlap(run.drawn, truth), 0.9);
 }

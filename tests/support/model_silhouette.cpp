@@ -7,6 +7,8 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
+using namespace arv;
+
 namespace {
 
 // The post-processing steps the viewer's loader asks the importer for.
@@ -38,7 +40,7 @@ ViewerModel loadViewerModel(const std::string& path) {
 }
 
 cv::Mat modelSilhouette(const ViewerModel& model, const cv::Matx33d& R, const cv::Vec3d& t,
-                        const arv::CameraModel& camera, cv::Size frameSize) {
+                        const CameraModel& camera, cv::Size frameSize) {
     cv::Point3d lo(1e30, 1e30, 1e30), hi(-1e30, -1e30, -1e30);
     for (const cv::Point3d& p : model.vertices) {
         lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};

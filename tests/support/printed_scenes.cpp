@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+using namespace arv;
 using namespace arv::detail;
 
 namespace {
@@ -91,7 +92,7 @@ void pasteOnBorder(cv::Mat& frame, const cv::Mat& printed, const MarkerQuad& bor
 }
 
 MarkerQuad projectedMarkerCorners(const cv::Matx33d& R, const cv::Vec3d& t, double side,
-                                  const arv::CameraModel& camera) {
+                                  const CameraModel& camera) {
     const double h = side / 2.0;
     const std::vector<cv::Point3d> corners{{-h, h, 0}, {h, h, 0}, {h, -h, 0}, {-h, -h, 0}};
     std::vector<cv::Point2d> image;
@@ -108,8 +109,8 @@ cv::Matx33d rotation(const cv::Vec3d& axis, double degrees) {
     return R;
 }
 
-arv::CameraModel pinholeCamera(double fx, double fy, double cx, double cy, cv::Size imageSize) {
-    arv::CameraModel camera;
+CameraModel pinholeCamera(double fx, double fy, double cx, double cy, cv::Size imageSize) {
+    CameraModel camera;
     camera.cameraMatrix = {fx, 0, cx, 0, fy, cy, 0, 0, 1};
     camera.imageSize = imageSize;
     return camera;
