@@ -18,17 +18,20 @@
 #include "program_options.h"
 #include "runtime_files.h"
 
+// The viewer runs the library's per-frame step itself rather than arv::Detector: it shows and
+// draws on the step's 640-wide frame, pastes the overlay picture through each marker's canonical
+// image, and places models on integer centres in that frame, none of which the Detector reports.
 bool processFrame(const cv::Mat& frame) {
-    if (!fitsProcessingBounds(frame.size())) {
+    if (!arv::detail::fitsProcessingBounds(frame.size())) {
         std::printf("Error: frame too tall to process: %dx%d\n", frame.cols, frame.rows);
         return false;
     }
     // The markers followed up to the video's end are not where it starts again.
-    if (playback.startedOver) forgetTracks(lastDetection);
+    if (playback.startedOver) arv::detail::forgetTracks(lastDetection);
     if (playback.framesRead == 1)
         warnOfCameraMismatch("arviewer", viewerOptions.detection, frame.size(),
                              playback.sourceName);
-    findMarkersInFrame(frame, viewerOptions.detection, lastDetection);
+    arv::detail::findMarkersInFrame(frame, viewerOptions.detection, lastDetection);
     detectedMarkers = lastDetection.markers;
     shownFrame = lastDetection.resized;
     if (overlayEnabled)
@@ -56,7 +59,7 @@ FrameProjection drawFrame(cv::Size window) {
 void placeModelsInThreeDimensions(const FrameProjection& frame) {
     if (shownFrame.empty()) return;
     const cv::Size frameSize(frame.width, frame.height);
-    const DetectionOptions& options = viewerOptions.detection;
+    const arv::detail::DetectionOptions& options = viewerOptions.detection;
     const glm::mat4 projection = cameraProjection(drawingCamera(options, shownFrameMesh, frameSize),
                                                   frameSize, options.markerSide);
     placeModelsOnPoses(detectedMarkers, lastDetection.poses, projection, options.markerSide,

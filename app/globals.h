@@ -24,16 +24,16 @@ extern SceneRenderer sceneRenderer;
 extern cv::Mat shownFrame;
 // While models on poses are seen through a lens with distortion: the mesh shownFrame is drawn
 // straightened on, and what draws it there (made in the GL context, again for each frame size).
-extern std::optional<StraighteningMesh> shownFrameMesh;
+extern std::optional<arv::detail::StraighteningMesh> shownFrameMesh;
 extern std::unique_ptr<StraightenedFrameDrawer> shownFrameDrawer;
 // The markers of the last frame read, in detection order.
-extern std::vector<Marker> detectedMarkers;
+extern std::vector<arv::detail::Marker> detectedMarkers;
 extern bool overlayEnabled;
 // What the viewer's options chose: how markers are found, pacing, recording.
 extern ViewerOptions viewerOptions;
 // How the source is read and, when recording, written out.
 extern VideoPlayback playback;
 // Everything found in the last frame read; poses are followed from one frame to the next.
-extern FrameDetection lastDetection;
+extern arv::detail::FrameDetection lastDetection;
 // The extent of the loaded model, which sets its size on a marker's pose.
 extern SceneBounds modelBounds;

@@ -28,9 +28,9 @@ glm::mat4 modelMatrix(const glm::vec3& position) {
     return translation * scale * turnY * turnX;
 }
 
-void placeModels(const std::vector<Marker>& markers, const FrameProjection& projection,
+void placeModels(const std::vector<arv::detail::Marker>& markers, const FrameProjection& projection,
                  SceneRenderer& renderer) {
-    for (const Marker& marker : markers) {
+    for (const arv::detail::Marker& marker : markers) {
         if (marker.id == -1) continue;
         const cv::Point markerCenter = marker.center;
         glPushMatrix();

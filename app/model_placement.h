@@ -17,5 +17,5 @@ glm::vec3 modelPosition(int cx, int cy, int width, int height, float aspect);
 glm::mat4 modelMatrix(const glm::vec3& position);
 
 // Draws the model on every marker with an id and prints each centre drawn.
-void placeModels(const std::vector<Marker>& markers, const FrameProjection& projection,
+void placeModels(const std::vector<arv::detail::Marker>& markers, const FrameProjection& projection,
                  SceneRenderer& renderer);

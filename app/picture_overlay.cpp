@@ -44,15 +44,16 @@ cv::Rect warpedPictureBounds(const cv::Mat& pictureToFrame, cv::Size pictureSize
 }
 
 void pastePictureOverMarkers(const cv::Mat& resized, const cv::Mat& picture,
-                             const std::vector<Marker>& markers,
+                             const std::vector<arv::detail::Marker>& markers,
                              const std::vector<cv::Mat>& canonicalMarkers, cv::Mat& composite) {
     composite = resized.clone();
     cv::Mat layer, blue, opaque;
     for (size_t i = 0; i < markers.size(); ++i) {
         // The robust mode makes no canonical images: its markers map onto the standard square.
-        const cv::Size canonicalSize = i < canonicalMarkers.size()
-                                           ? canonicalMarkers[i].size()
-                                           : cv::Size(kCanonicalSize, kCanonicalSize);
+        const cv::Size canonicalSize =
+            i < canonicalMarkers.size()
+                ? canonicalMarkers[i].size()
+                : cv::Size(arv::detail::kCanonicalSize, arv::detail::kCanonicalSize);
         const cv::Mat M = pictureToFrame(picture.size(), canonicalSize, markers[i].fromCanonical);
         const cv::Rect region = warpedPictureBounds(M, picture.size(), resized.size());
         if (region.empty()) continue;

@@ -20,5 +20,5 @@ cv::Rect warpedPictureBounds(const cv::Mat& pictureToFrame, cv::Size pictureSize
 // Warped pixels whose blue value is 0 count as transparent. canonicalMarkers pairs up with
 // markers, or is empty (the robust mode's markers, on the standard canonical square).
 void pastePictureOverMarkers(const cv::Mat& resized, const cv::Mat& picture,
-                             const std::vector<Marker>& markers,
+                             const std::vector<arv::detail::Marker>& markers,
                              const std::vector<cv::Mat>& canonicalMarkers, cv::Mat& composite);

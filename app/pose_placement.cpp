@@ -7,7 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <opencv2/calib3d.hpp>
 
-glm::mat4 cameraProjection(const CameraModel& camera, cv::Size frameSize, double markerSide) {
+glm::mat4 cameraProjection(const arv::CameraModel& camera, cv::Size frameSize, double markerSide) {
     const cv::Matx33d& K = camera.cameraMatrix;
     const double w = frameSize.width, h = frameSize.height;
     // The frame point (u, v), pixel centres at whole numbers and y down, lies u + 1/2 from the
@@ -26,7 +26,7 @@ glm::mat4 cameraProjection(const CameraModel& camera, cv::Size frameSize, double
     return P;
 }
 
-glm::mat4 modelOnMarker(const MarkerPose& pose, double markerSide, const SceneBounds& model) {
+glm::mat4 modelOnMarker(const arv::MarkerPose& pose, double markerSide, const SceneBounds& model) {
     cv::Matx33d R;
     cv::Rodrigues(pose.rvec, R);
     // Marker frame to the GL eye: the pose into OpenCV's camera frame, then y and z turned over.
@@ -49,8 +49,8 @@ glm::mat4 modelOnMarker(const MarkerPose& pose, double markerSide, const SceneBo
            glm::translate(identity, -base);
 }
 
-void placeModelsOnPoses(const std::vector<Marker>& markers,
-                        const std::vector<std::optional<MarkerPose>>& poses,
+void placeModelsOnPoses(const std::vector<arv::detail::Marker>& markers,
+                        const std::vector<std::optional<arv::MarkerPose>>& poses,
                         const glm::mat4& projection, double markerSide, const SceneBounds& model,
                         SceneRenderer& renderer) {
     for (size_t i = 0; i < markers.size() && i < poses.size(); ++i) {
@@ -60,17 +60,19 @@ void placeModelsOnPoses(const std::vector<Marker>& markers,
     }
 }
 
-void meshForPoses(const DetectionOptions& options, cv::Size frameSize,
-                  std::optional<StraighteningMesh>& mesh) {
+void meshForPoses(const arv::detail::DetectionOptions& options, cv::Size frameSize,
+                  std::optional<arv::detail::StraighteningMesh>& mesh) {
     const bool straightened =
-        options.pose && !frameSize.empty() && hasLensDistortion(cameraForFrame(options, frameSize));
+        options.pose && !frameSize.empty() &&
+        arv::detail::hasLensDistortion(arv::detail::cameraForFrame(options, frameSize));
     if (!straightened)
         mesh.reset();
     else if (!mesh || mesh->view.imageSize != frameSize)
-        mesh = straighteningMesh(cameraForFrame(options, frameSize));
+        mesh = arv::detail::straighteningMesh(arv::detail::cameraForFrame(options, frameSize));
 }
 
-CameraModel drawingCamera(const DetectionOptions& options,
-                          const std::optional<StraighteningMesh>& mesh, cv::Size frameSize) {
-    return mesh ? mesh->view : cameraForFrame(options, frameSize);
+arv::CameraModel drawingCamera(const arv::detail::DetectionOptions& options,
+                               const std::optional<arv::detail::StraighteningMesh>& mesh,
+                               cv::Size frameSize) {
+    return mesh ? mesh->view : arv::detail::cameraForFrame(options, frameSize);
 }

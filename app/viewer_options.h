@@ -9,7 +9,7 @@
 // What the viewer's options ask for; the video and picture paths are counted afterwards, from
 // the words the options leave.
 struct ViewerOptions {
-    DetectionOptions detection;
+    arv::detail::DetectionOptions detection;
     // The capture device to open when no video file is named.
     int camera = 1;
     // Video files play at their own frame rate rather than as fast as passes run.

@@ -21,6 +21,9 @@
 #include "square_view.h"
 #include "wallpapers.h"
 
+using namespace arv;
+using namespace arv::detail;
+
 namespace {
 
 const char kUsage[] =

@@ -13,6 +13,8 @@
 #include "identify.h"
 #include "near_duplicates.h"
 
+using namespace arv::detail;
+
 namespace {
 
 // Every stage's input for every frame, computed once so that a stage is timed alone.

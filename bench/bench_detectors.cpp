@@ -7,6 +7,9 @@
 #include "marker_scene.h"
 #ifdef AR_HAVE_APRILTAG
 #include "apriltag_peer.h"
+
+using namespace arv;
+using namespace arv::detail;
 #endif
 
 namespace {
@@ -60,7 +63,7 @@ std::function<std::vector<Found>(const cv::Mat&)> aprilTagFinder() {
 }  // namespace
 
 std::vector<BenchDetector> benchDetectors(bool mirror) {
-    DetectionOptions specified{DetectionMode::Specified}, robust{DetectionMode::Robust};
+    DetectionOptions specified{DetectionMode::Contour}, robust{DetectionMode::Robust};
     specified.mirror = robust.mirror = mirror;
     std::vector<BenchDetector> detectors = {
         {"default mode", "default", "squares whose code was not read (id -1) are left out", false,

@@ -13,6 +13,8 @@
 #include "picture_overlay.h"
 #include "support/reference_pass.h"
 
+using namespace arv::detail;
+
 namespace {
 
 const cv::Mat& picture() {

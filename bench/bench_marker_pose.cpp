@@ -10,6 +10,9 @@
 #include "frame_scaling.h"
 #include "marker_pose.h"
 
+using namespace arv;
+using namespace arv::detail;
+
 namespace {
 
 constexpr int kMarkers = 256;

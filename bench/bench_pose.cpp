@@ -15,6 +15,8 @@
 #include "pose_scoring.h"
 #include "wallpapers.h"
 
+using namespace arv;
+
 namespace {
 
 const char kUsage[] =

@@ -20,6 +20,9 @@
 #include "pose_scoring.h"
 #include "wallpapers.h"
 
+using namespace arv;
+using namespace arv::detail;
+
 namespace {
 
 const char kUsage[] =

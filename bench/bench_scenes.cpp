@@ -6,6 +6,8 @@
 
 #ifdef AR_HAVE_APRILTAG
 #include "apriltag_peer.h"
+
+using namespace arv;
 #endif
 
 namespace {

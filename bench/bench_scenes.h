@@ -32,7 +32,7 @@ const std::vector<QualityCase>& qualityCases();
 
 // The pose harness's camera: 1280x720, a focal length of 1400 px, the principal point at the
 // centre, no distortion.
-CameraModel poseCamera();
+arv::CameraModel poseCamera();
 
 // The pose harness's scenes, through that camera: markers of 60 to 240 px tilted up to 60
 // degrees, a little blur and noise. Only codes whose orientation can be read, since a pose

@@ -10,6 +10,9 @@
 #include "lens_undistortion.h"
 #include "pose_placement.h"
 
+using namespace arv;
+using namespace arv::detail;
+
 namespace {
 
 // An ordinary wide webcam's lens on the processing frame.

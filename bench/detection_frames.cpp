@@ -6,6 +6,8 @@
 #include "frame_scaling.h"
 #include "support/test_video.h"
 
+using namespace arv::detail;
+
 namespace {
 
 std::vector<cv::Mat> loadFrames() {

@@ -7,6 +7,8 @@
 
 #include "bit_grid.h"
 
+using namespace arv::detail;
+
 namespace {
 
 // Quarter turns (0 included) under which a marker's code reads as itself: its printed

@@ -4,6 +4,8 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+using namespace arv;
+
 namespace {
 
 // Beyond the pinhole frame on every side; ample for mild distortion.

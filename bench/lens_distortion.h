@@ -9,7 +9,7 @@
 // every frame pixel takes the canvas's value where its ray, undistorted, lands.
 class LensDistortion {
   public:
-    explicit LensDistortion(const CameraModel& camera);
+    explicit LensDistortion(const arv::CameraModel& camera);
 
     cv::Size canvasSize() const { return canvasSize_; }
     // The pinhole the canvas is drawn through: the camera's matrix moved by the canvas's margin.

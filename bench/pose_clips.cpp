@@ -6,6 +6,9 @@
 #include "apriltag_peer.h"
 #include "bit_grid.h"
 
+using namespace arv;
+using namespace arv::detail;
+
 namespace {
 
 // Lens softness of every clip, Gaussian sigma in pixels: a sharp webcam's.

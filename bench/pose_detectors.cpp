@@ -10,6 +10,9 @@
 #include "frame_scaling.h"
 #ifdef AR_HAVE_APRILTAG
 #include "apriltag_peer.h"
+
+using namespace arv;
+using namespace arv::detail;
 #endif
 
 namespace {

@@ -34,12 +34,13 @@ struct PoseDetector {
 // Ours (the robust mode's poses), the default mode's corners through OpenCV's planar-square
 // solver and, when the benchmarks are built with it, AprilTag 3 with its own pose estimate, all
 // for frames of the camera's image size.
-std::vector<PoseDetector> poseDetectors(const CameraModel& camera);
+std::vector<PoseDetector> poseDetectors(const arv::CameraModel& camera);
 
 // Ours with these options (poses on), every frame through one FrameDetection in order, as a
 // video goes through the viewer: a marker's pose may follow from its pose in the frame before.
 // One detector for one clip.
-PoseDetector ourVideoPoses(std::string name, std::string setup, const DetectionOptions& options);
+PoseDetector ourVideoPoses(std::string name, std::string setup,
+                           const arv::detail::DetectionOptions& options);
 
 // AprilTag 3 as poseDetectors runs it, when the benchmarks are built with it.
-std::optional<PoseDetector> aprilTagPoses(const CameraModel& camera);
+std::optional<PoseDetector> aprilTagPoses(const arv::CameraModel& camera);

@@ -19,22 +19,22 @@ void silenceLibraryWarnings() {
     setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", 0);  // the decoder's own quiet level
 }
 
-void addDetectionOptions(CLI::App& app, DetectionOptions& options) {
+void addDetectionOptions(CLI::App& app, arv::detail::DetectionOptions& options) {
     app.add_flag_function(
-        "--robust", [&options](std::int64_t) { options.mode = DetectionMode::Robust; },
+        "--robust", [&options](std::int64_t) { options.mode = arv::DetectionMode::Robust; },
         "Find small, distant and steep markers too, refuse whatever is not clearly a marker, "
         "and give sub-pixel corners from each marker's printed top-left corner");
     app.add_flag_function(
         "--pose",
         [&options](std::int64_t) {
-            options.mode = DetectionMode::Robust;
+            options.mode = arv::DetectionMode::Robust;
             options.pose = true;
         },
         "Also each marker's pose in the camera's frame (implies --robust)");
     app.add_flag_function(
         "--smooth",
         [&options](std::int64_t) {
-            options.mode = DetectionMode::Robust;
+            options.mode = arv::DetectionMode::Robust;
             options.pose = options.smooth = true;
         },
         "Filter each marker's pose over the frames, steady while it lies still and following "
@@ -42,9 +42,9 @@ void addDetectionOptions(CLI::App& app, DetectionOptions& options) {
     app.add_option_function<std::string>(
            "--camera-file",
            [&options](const std::string& path) {
-               CameraModel camera;
+               arv::CameraModel camera;
                std::string problem;
-               if (!readCameraFile(path, camera, problem)) throw CLI::ValidationError(problem);
+               if (!arv::readCameraFile(path, camera, problem)) throw CLI::ValidationError(problem);
                options.camera = camera;
            },
            "The camera's intrinsics, as arcalibrate or OpenCV's calibration sample writes them "
@@ -61,10 +61,10 @@ void addDetectionOptions(CLI::App& app, DetectionOptions& options) {
         ->type_name("LENGTH");
 }
 
-void warnOfCameraMismatch(const std::string& program, const DetectionOptions& options,
+void warnOfCameraMismatch(const std::string& program, const arv::detail::DetectionOptions& options,
                           cv::Size frameSize, const std::string& source) {
     if (!options.pose || !options.camera) return;
-    const std::string mismatch = aspectRatioMismatch(*options.camera, frameSize);
+    const std::string mismatch = arv::detail::aspectRatioMismatch(*options.camera, frameSize);
     if (mismatch.empty()) return;
     std::fprintf(stderr, "%s: warning: --camera-file with %s: %s\n", program.c_str(),
                  source.c_str(), mismatch.c_str());

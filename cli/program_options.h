@@ -8,7 +8,7 @@
 // Command-line conventions shared by the viewer and the tools.
 
 // The options that choose how markers are detected; the viewer and the scanner take the same.
-void addDetectionOptions(CLI::App& app, DetectionOptions& options);
+void addDetectionOptions(CLI::App& app, arv::detail::DetectionOptions& options);
 
 // --camera N: the capture device to read, by its index; the viewer's has a default, the
 // scanner reads a camera only when one is named.
@@ -18,7 +18,7 @@ void addCameraOption(CLI::App& app, std::optional<int>& camera);
 // When poses are measured with the camera of --camera-file and the source's frames are of
 // another aspect ratio than its images, one line on standard error: "PROGRAM: warning:
 // --camera-file with SOURCE: " and how the sizes disagree (see aspectRatioMismatch).
-void warnOfCameraMismatch(const std::string& program, const DetectionOptions& options,
+void warnOfCameraMismatch(const std::string& program, const arv::detail::DetectionOptions& options,
                           cv::Size frameSize, const std::string& source);
 
 // A check for an option's text (CLI11's check): empty for a finite number above zero, else

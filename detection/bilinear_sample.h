@@ -4,6 +4,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/core/hal/intrin.hpp>
 
+namespace arv::detail {
+
 // The grey value at a sub-pixel position of an 8-bit image (pixel centres at whole numbers),
 // interpolated between the four nearest pixels; false when the position is not surrounded by
 // pixels of the image.
@@ -82,3 +84,5 @@ inline int sampleBilinearLine(const cv::Mat& gray, cv::Point2f p, cv::Point2f n,
     while (count < samples && inside[count]) ++count;
     return count;
 }
+
+}  // namespace arv::detail

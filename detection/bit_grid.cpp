@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace arv::detail {
+
 namespace {
 
 // Cells 1 and 3 of word w hold its two data bits, w's high and low bit.
@@ -92,3 +94,5 @@ cv::Mat bitGridForIdentifier(int id) {
     }
     return grid;
 }
+
+}  // namespace arv::detail

@@ -2,6 +2,8 @@
 
 #include <opencv2/core.hpp>
 
+namespace arv::detail {
+
 // A marker's code: 5 by 5 cells, 1 for white and 0 for black, row 0 at the top. Every row of
 // a valid code is one of four five-cell words; cells 1 and 3 of a row carry two data bits.
 constexpr int kBitGridSize = 5;
@@ -42,3 +44,5 @@ constexpr int kMaxCoveredCellsPerRow = 3;
 // agree with no word or, in a row covered further, with more than one. Unknown cells take
 // their word's value.
 bool decodeWithUnknownCells(const cv::Mat& cells, cv::Mat& bitGrid);
+
+}  // namespace arv::detail

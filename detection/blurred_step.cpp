@@ -5,6 +5,8 @@
 
 #include "bilinear_sample.h"
 
+namespace arv::detail {
+
 namespace {
 
 // The profile spans this many cells on each side of where the edge was first placed.
@@ -132,3 +134,5 @@ bool BlurredCells::place(const cv::Mat& gray, cv::Point2f p, cv::Point2f n, floa
     edge = start + (bestEdge - kSearchSteps + offset) * kSearchStep;
     return true;
 }
+
+}  // namespace arv::detail

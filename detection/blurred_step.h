@@ -3,6 +3,8 @@
 #include <array>
 #include <opencv2/core.hpp>
 
+namespace arv::detail {
+
 // Where a marker's edge lies along a profile through p in direction n (from the dark square to
 // the light paper), when its cells are so narrow against the blur that the steps of the cells
 // beside the edge reach into it. Four levels, each of its own grey (the code cell behind the
@@ -36,3 +38,5 @@ class BlurredCells {
     float span_;
     std::array<std::array<Design, kEdges>, kBlurs> designs_;
 };
+
+}  // namespace arv::detail

@@ -6,6 +6,8 @@
 
 #include "opencv_base64.h"
 
+namespace arv::detail {
+
 namespace {
 
 const char kNoFields[] = "holds no named fields such as camera_matrix";
@@ -160,3 +162,5 @@ void CameraFieldsCollector::scalar(const FieldScalar& value) {
             break;
     }
 }
+
+}  // namespace arv::detail

@@ -5,6 +5,8 @@
 
 #include "camera_file_fields.h"
 
+namespace arv::detail {
+
 // A scalar as a parser gives it: a bare word or number (in XML, an element's whole text), or text
 // (a quoted string, or data marked binary), which is never read as a number.
 struct FieldScalar {
@@ -49,3 +51,5 @@ class CameraFieldsCollector {
     long long nodes_ = 0;
     CameraFileFields fields_;
 };
+
+}  // namespace arv::detail

@@ -13,6 +13,8 @@
 #include "camera_file_collector.h"
 #include "gzip_text.h"
 
+namespace arv::detail {
+
 namespace {
 
 [[noreturn]] void refuse(const std::string& why) { throw std::runtime_error(why); }
@@ -210,3 +212,5 @@ CameraFileFields parseCameraFile(const std::string& text) {
     if (start != std::string::npos && text[start] == '{') return fromJson(text);
     return fromYaml(text);
 }
+
+}  // namespace arv::detail

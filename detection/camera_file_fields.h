@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace arv::detail {
+
 // The fields a camera file holds, in the layout OpenCV's calibration sample writes, as they
 // stand in the text; whether they make a camera is judged afterwards.
 struct StoredMatrix {
@@ -44,3 +46,5 @@ std::string cameraFileText(std::string bytes);
 // parsers) rather than OpenCV's, which crash on some broken files, and is bounded as above.
 // Throws std::exception saying why for text that is not such a file.
 CameraFileFields parseCameraFile(const std::string& text);
+
+}  // namespace arv::detail

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace arv::detail {
+
 namespace {
 
 [[noreturn]] void refuse(const std::string& why) { throw std::runtime_error(why); }
@@ -70,3 +72,5 @@ CameraModel cameraFromFields(const CameraFileFields& fields) {
         refuse("camera_matrix has focal lengths that are not positive");
     return camera;
 }
+
+}  // namespace arv::detail

@@ -13,6 +13,8 @@
 #include "gzip_text.h"
 #include "whole_file.h"
 
+namespace arv {
+
 CameraModel scaledCamera(const CameraModel& camera, cv::Size imageSize) {
     const double sx = static_cast<double>(imageSize.width) / camera.imageSize.width;
     const double sy = static_cast<double>(imageSize.height) / camera.imageSize.height;
@@ -25,7 +27,7 @@ CameraModel scaledCamera(const CameraModel& camera, cv::Size imageSize) {
     return scaled;
 }
 
-std::string aspectRatioMismatch(const CameraModel& camera, cv::Size imageSize) {
+std::string detail::aspectRatioMismatch(const CameraModel& camera, cv::Size imageSize) {
     const cv::Size& own = camera.imageSize;
     // Resizing rounds each side of the smaller image by at most half a pixel, which moves
     // width * otherHeight - height * otherWidth by at most half the larger one's width + height.
@@ -63,7 +65,7 @@ bool readSmallFile(const std::string& path, std::string& bytes) {
     if (!file) return false;
     constexpr size_t kStep = 64 * 1024;  // a camera without per-view data in one step
     std::vector<char> step(kStep);
-    while (file && bytes.size() <= kMaxCameraFileBytes) {
+    while (file && bytes.size() <= detail::kMaxCameraFileBytes) {
         file.read(step.data(), static_cast<std::streamsize>(step.size()));
         bytes.append(step.data(), static_cast<size_t>(file.gcount()));
     }
@@ -96,7 +98,8 @@ bool readCameraFile(const std::string& path, CameraModel& camera, std::string& p
         return false;
     }
     try {
-        camera = cameraFromFields(parseCameraFile(cameraFileText(std::move(bytes))));
+        camera = detail::cameraFromFields(
+            detail::parseCameraFile(detail::cameraFileText(std::move(bytes))));
         return true;
     } catch (const std::exception& refusal) {
         problem = "camera file " + path + ": " + oneLine(refusal.what());
@@ -116,7 +119,7 @@ bool writeCameraFile(const std::string& path, const CameraModel& camera, double 
         file << "distortion_coefficients" << camera.distortion;
         file << "avg_reprojection_error" << rmsError;
         bytes = file.releaseAndGetString();
-        if (namesGzipFile(path)) bytes = gzip(bytes);
+        if (namesGzipFile(path)) bytes = detail::gzip(bytes);
     } catch (const cv::Exception& error) {
         if (problem != nullptr) *problem = error.err;
         return false;
@@ -125,7 +128,9 @@ bool writeCameraFile(const std::string& path, const CameraModel& camera, double 
         return false;
     }
     std::string reason;
-    const bool written = writeWholeFile(path, bytes, reason);
+    const bool written = detail::writeWholeFile(path, bytes, reason);
     if (!written && problem != nullptr) *problem = reason;
     return written;
 }
+
+}  // namespace arv

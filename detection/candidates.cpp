@@ -5,6 +5,8 @@
 
 #include "polygon_approximation.h"
 
+namespace arv::detail {
+
 double cornerOrientation(const std::vector<cv::Point>& corners) {
     const cv::Point a = corners[1] - corners[0];
     const cv::Point b = corners[2] - corners[0];
@@ -38,3 +40,5 @@ void findCandidates(const std::vector<Contour>& contours, std::vector<Marker>& c
         if (cornerOrientation(m.corners) < 0.0) std::swap(m.corners[1], m.corners[3]);
     }
 }
+
+}  // namespace arv::detail

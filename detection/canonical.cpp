@@ -4,6 +4,8 @@
 
 #include "canonical_warp.h"
 
+namespace arv::detail {
+
 const std::vector<cv::Point2f>& canonicalSquareCorners() {
     static const std::vector<cv::Point2f> corners{
         {0.0f, 0.0f},
@@ -24,3 +26,5 @@ void makeCanonicalImages(const cv::Mat& gray, std::vector<Marker>& markers,
         warpToCanonical(gray, marker.fromCanonical, canonicalMarkers.emplace_back());
     }
 }
+
+}  // namespace arv::detail

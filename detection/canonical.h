@@ -4,6 +4,8 @@
 
 #include "marker.h"
 
+namespace arv::detail {
+
 // Side of the square image a marker is rectified into.
 constexpr int kCanonicalSize = 100;
 
@@ -15,3 +17,5 @@ const std::vector<cv::Point2f>& canonicalSquareCorners();
 // inverse, and appends the rectified grey image, black where the square leaves the frame.
 void makeCanonicalImages(const cv::Mat& gray, std::vector<Marker>& markers,
                          std::vector<cv::Mat>& canonicalMarkers);
+
+}  // namespace arv::detail

@@ -9,6 +9,8 @@
 
 #include "canonical.h"
 
+namespace arv::detail {
+
 // The arithmetic is that of OpenCV 4's warpPerspective for 8-bit images: its vectorised map and
 // its fixed-point bilinear remap. Every double operation is done in the same order, and the
 // build keeps the compiler from fusing any of them (-ffp-contract=off). The functions that use
@@ -262,3 +264,5 @@ void warpToCanonical(const cv::Mat& gray, const cv::Mat& fromCanonical, cv::Mat&
     warpWithAvx2({gray.data, gray.step, gray.cols, gray.rows}, cv::Matx33d(fromCanonical),
                  canonical);
 }
+
+}  // namespace arv::detail

@@ -9,6 +9,8 @@
 #include "bilinear_sample.h"
 #include "median.h"
 
+namespace arv::detail {
+
 namespace {
 
 // Sample points around a cell's centre, in cells.
@@ -110,3 +112,5 @@ bool darkRingInLightRing(const cv::Mat& gray, const Quad& blackSquare, float min
     const float ink = median(border), paper = median(margin);
     return paper - ink >= minContrast && lightestCode >= ink + minLightestCode * (paper - ink);
 }
+
+}  // namespace arv::detail

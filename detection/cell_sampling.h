@@ -6,6 +6,8 @@
 #include "marker_layout.h"
 #include "quad.h"
 
+namespace arv::detail {
+
 // A printed marker seen as cells: the black square is 7 by 7 cells (the border ring and the
 // 5 by 5 code), and the white paper margin is one more ring around it, 9 by 9 in all.
 constexpr int kSampledCells = kMarkerCells;
@@ -26,3 +28,5 @@ void sampleCells(const cv::Mat& gray, const Quad& blackSquare, CellValues& cells
 // (every valid code has white cells; a dark blob's inside stays dark).
 bool darkRingInLightRing(const cv::Mat& gray, const Quad& blackSquare, float minContrast,
                          float minLightestCode);
+
+}  // namespace arv::detail

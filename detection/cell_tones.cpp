@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+namespace arv::detail {
+
 namespace {
 
 // A border or code cell is read when it lies at least this share of the ink-paper difference
@@ -33,3 +35,5 @@ std::optional<bool> readCell(const Tones& tones, int row, int col) {
     if (std::abs(t - 0.5f) < kMinClearance) return std::nullopt;
     return t > 0.5f;
 }
+
+}  // namespace arv::detail

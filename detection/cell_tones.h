@@ -5,6 +5,8 @@
 
 #include "cell_sampling.h"
 
+namespace arv::detail {
+
 // Each sampled cell's grey as a share of the way from the ink (0) to the paper (1) expected where
 // it lies, rows and columns as sampled; NaN where it cannot be told.
 using Tones = std::array<std::array<float, kSampledCells>, kSampledCells>;
@@ -18,3 +20,5 @@ float sharpened(const Tones& tones, int row, int col);
 // Whether a cell of the border or the code reads as paper (true) or ink, or none when it cannot
 // be told: too near the cut, or far brighter than the paper or darker than the ink.
 std::optional<bool> readCell(const Tones& tones, int row, int col);
+
+}  // namespace arv::detail

@@ -5,6 +5,8 @@
 
 #include "chessboard_edges.h"
 
+namespace arv::detail {
+
 namespace {
 
 std::vector<cv::Point3f> boardPoints(const Chessboard& board) {
@@ -75,3 +77,5 @@ bool calibrateFromViews(const std::vector<std::vector<cv::Point2f>>& views, cons
     return std::isfinite(calibration.rmsError) && K(0, 0) > 0 && K(1, 1) > 0 &&
            cv::checkRange(calibration.camera.distortion);
 }
+
+}  // namespace arv::detail

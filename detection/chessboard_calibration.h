@@ -5,6 +5,8 @@
 
 #include "camera_model.h"
 
+namespace arv::detail {
+
 // A printed chessboard: the number of inner corners (where four squares meet) across and down,
 // and a square's side in the unit the calibration is to use.
 struct Chessboard {
@@ -39,3 +41,5 @@ struct Calibration {
 // there are fewer than kMinCalibrationViews views or the solution is not a usable camera.
 bool calibrateFromViews(const std::vector<std::vector<cv::Point2f>>& views, const Chessboard& board,
                         cv::Size imageSize, Calibration& calibration);
+
+}  // namespace arv::detail

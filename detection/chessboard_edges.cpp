@@ -6,6 +6,8 @@
 
 #include "bilinear_sample.h"
 
+namespace arv::detail {
+
 namespace {
 
 // Each quadrant's tone is the mean of a 3x3 grid of samples about its centre, a quarter of a
@@ -120,3 +122,5 @@ cv::Size seemingBoardCorners(const cv::Mat& grey, cv::Size innerCorners,
             rows + linesMore({0, 0}, {1, 0}, {0, -1}, cols) +
                 linesMore({0, last.y}, {1, 0}, {0, 1}, cols)};
 }
+
+}  // namespace arv::detail

@@ -3,6 +3,8 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
+namespace arv::detail {
+
 // The inner corners of the whole board that those found in a view of a chessboard
 // (innerCorners across and down, row by row, in grey) seem to be part of: innerCorners itself
 // unless rows or columns of corners seem to go on past them. Looks a square past each edge,
@@ -13,3 +15,5 @@
 // has the last word.
 cv::Size seemingBoardCorners(const cv::Mat& grey, cv::Size innerCorners,
                              const std::vector<cv::Point2f>& corners);
+
+}  // namespace arv::detail

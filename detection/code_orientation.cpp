@@ -4,6 +4,8 @@
 
 #include "bit_grid.h"
 
+namespace arv::detail {
+
 int imageRotation(const Quad& c) {
     const cv::Point2f center = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
     const cv::Point2f up = (c[0] + c[1]) * 0.5f - center;
@@ -37,3 +39,5 @@ bool orientMarker(const cv::Mat& cells, const Quad& blackSquare, OrientedMarker&
     marker.erased = unknown;
     return matches > 0 && (unknown == 0 || !differentIds);
 }
+
+}  // namespace arv::detail

@@ -5,6 +5,8 @@
 #include "oriented_marker.h"
 #include "quad.h"
 
+namespace arv::detail {
+
 // Names the marker whose code cells read `cells` (5 by 5, 0 black, 1 white, kUnknownCell
 // unknown; rows and columns as sampled from corner 0 of blackSquare): the quarter turn of the
 // cells that decodes as a valid code gives the id and tells which corner is the printed
@@ -18,3 +20,5 @@ bool orientMarker(const cv::Mat& cells, const Quad& blackSquare, OrientedMarker&
 // Quarter turns clockwise from upright of a marker whose corners run from its printed
 // top-left, judged by where its top edge faces in the image.
 int imageRotation(const Quad& orientedCorners);
+
+}  // namespace arv::detail

@@ -14,6 +14,8 @@
 #include "marker_light.h"
 #include "median.h"
 
+namespace arv::detail {
+
 namespace {
 
 // Ink and paper must differ by at least this many grey levels at the marker's centre, and where
@@ -260,3 +262,5 @@ bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
     reading = lit;
     return true;
 }
+
+}  // namespace arv::detail

@@ -4,6 +4,8 @@
 
 #include "cell_sampling.h"
 
+namespace arv::detail {
+
 // A marker's code cells as read: 5 by 5 (CV_8UC1), 1 white, 0 black, kUnknownCell where the
 // cell's tone could not be told (too near the cut, brighter than the paper or around a cell
 // that is, darker than the ink, saturated by a highlight, where a highlight's glow leaves ink
@@ -29,3 +31,5 @@ struct CodeReading {
 // clearly; the code's black cells must be of the border's ink; and few code cells may be
 // unknown.
 bool readVerifiedCode(const CellValues& cells, CodeReading& reading);
+
+}  // namespace arv::detail

@@ -2,6 +2,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+namespace arv::detail {
+
 void binarizeFrame(const cv::Mat& gray, cv::Mat& bw) {
     // The threshold asserts on an empty image; an empty frame simply has no foreground.
     if (gray.empty()) {
@@ -21,3 +23,5 @@ void extractContours(cv::Mat& bw, std::vector<Contour>& contours, int minContour
             contours.push_back(std::move(contour));
     }
 }
+
+}  // namespace arv::detail

@@ -3,6 +3,8 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
+namespace arv::detail {
+
 using Contour = std::vector<cv::Point>;
 
 // Foreground (255) where a pixel is darker than its 7 by 7 Gaussian-weighted surroundings by
@@ -13,3 +15,5 @@ void binarizeFrame(const cv::Mat& gray, cv::Mat& bw);
 // Every region boundary of bw, uncompressed, that has more than minContourPoints points, in
 // the order the search returns them. The search may overwrite bw.
 void extractContours(cv::Mat& bw, std::vector<Contour>& contours, int minContourPoints);
+
+}  // namespace arv::detail

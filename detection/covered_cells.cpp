@@ -8,6 +8,8 @@
 #include "bit_grid.h"
 #include "marker_layout.h"
 
+namespace arv::detail {
+
 namespace {
 
 // Something laid over the print from outside it (a finger) hides a patch that reaches in across
@@ -112,3 +114,5 @@ std::optional<CellMask> coveredCells(const CellValues& cells, const Tones& tones
     }
     return covered;
 }
+
+}  // namespace arv::detail

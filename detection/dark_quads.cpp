@@ -10,6 +10,8 @@
 #include "square_ring.h"
 #include "visible_edges_quad.h"
 
+namespace arv::detail {
+
 namespace {
 
 // How far the outline may stray from its polygon, as a fraction of the outline's length; for a
@@ -313,3 +315,5 @@ void findSeparateDarkQuads(const cv::Mat& dark, int minPoints, std::vector<Quad>
             squares.push_back(clockwiseQuad(polygon));
     }
 }
+
+}  // namespace arv::detail

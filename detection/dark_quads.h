@@ -5,6 +5,8 @@
 
 #include "quad.h"
 
+namespace arv::detail {
+
 // What one dark region may be the black square of: its corners as guessed from its outline
 // (clockwise, pixels of the binarised frame, possibly beyond it), the likeliest first.
 using SquareGuesses = std::vector<Quad>;
@@ -24,3 +26,5 @@ void findSeparateDarkQuads(const cv::Mat& dark, int minPoints, std::vector<Quad>
 
 // Whether two outlines are of one square: about the same centre and side.
 bool sameSquare(const Quad& a, const Quad& b);
+
+}  // namespace arv::detail

@@ -5,6 +5,8 @@
 #include <opencv2/imgproc.hpp>
 #include <string>
 
+namespace arv::detail {
+
 namespace {
 
 const cv::Scalar kOutsideColour(255, 0, 0);
@@ -115,3 +117,5 @@ cv::Mat cellsImage(const CellValues& cells) {
     }
     return image;
 }
+
+}  // namespace arv::detail

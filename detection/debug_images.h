@@ -7,6 +7,8 @@
 #include "marker.h"
 #include "quad.h"
 
+namespace arv::detail {
+
 // Pictures of what the detection stages found, for a trace's debug images (colour, BGR).
 // Drawings lie over the grey frame, dimmed so that they stand out. An id is written in
 // kReadColour where a code was read, and -1 in kUnreadColour where none was.
@@ -35,3 +37,5 @@ cv::Size tiledSize(int tileCount, cv::Size tileSize);
 // A marker's sampled cells as grey squares kCellPixels a side; cells outside the image blue.
 constexpr int kCellPixels = 10;
 cv::Mat cellsImage(const CellValues& cells);
+
+}  // namespace arv::detail

@@ -10,6 +10,8 @@
 #include "identify.h"
 #include "near_duplicates.h"
 
+namespace arv::detail {
+
 void detectMarkers(const cv::Mat& gray, std::vector<Marker>& markers,
                    std::vector<cv::Mat>& canonicalMarkers, DetectionTrace* trace) {
     markers.clear();
@@ -47,3 +49,5 @@ void detectMarkers(const cv::Mat& gray, std::vector<Marker>& markers,
         return tileLabelled(canonicalMarkers, ids, cv::Size(kCanonicalSize, kCanonicalSize));
     });
 }
+
+}  // namespace arv::detail

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <arviewer/trace.h>
+
 #include <vector>
 
 #include "marker.h"
 
-class DetectionTrace;
+namespace arv::detail {
 
 // Thresholds of the detection run on every frame.
 constexpr int kMinContourPoints = 100;
@@ -18,3 +20,5 @@ constexpr float kMinSquaredSideLength = 1.0f;
 // same with it or without.
 void detectMarkers(const cv::Mat& gray, std::vector<Marker>& markers,
                    std::vector<cv::Mat>& canonicalMarkers, DetectionTrace* trace = nullptr);
+
+}  // namespace arv::detail

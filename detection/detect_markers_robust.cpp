@@ -16,6 +16,8 @@
 #include "log_grey_quads.h"
 #include "square_ring.h"
 
+namespace arv::detail {
+
 namespace {
 
 constexpr double kOutlineSmoothing = 0.8;
@@ -292,3 +294,5 @@ void detectMarkersRobust(const cv::Mat& gray, cv::Size frameSize,
     timer.lap("duplicates");
     addAttemptImages(attempts, gray, searched, timer);
 }
+
+}  // namespace arv::detail

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <arviewer/trace.h>
+
 #include <opencv2/core.hpp>
 #include <vector>
 
 #include "oriented_marker.h"
 
-class DetectionTrace;
+namespace arv::detail {
 
 // The robust detection of one frame. gray is the frame in grey at the resolution it is to be
 // searched at (the source's own when it is wider than the processing frame); frameSize is the
@@ -15,3 +17,5 @@ class DetectionTrace;
 // every outline after refinement with its id or -1, and the cells sampled of each).
 void detectMarkersRobust(const cv::Mat& gray, cv::Size frameSize,
                          std::vector<OrientedMarker>& markers, DetectionTrace* trace = nullptr);
+
+}  // namespace arv::detail

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace arv {
+
 void DetectionTrace::clear() {
     stages_.clear();
     images_.clear();
@@ -22,6 +24,10 @@ void DetectionTrace::addImage(const std::string& name, cv::Mat image) {
     images_.push_back({name, std::move(image)});
 }
 
+}  // namespace arv
+
+namespace arv::detail {
+
 StageTimer::StageTimer(DetectionTrace* trace) : trace_(trace) { restart(); }
 
 void StageTimer::lap(const char* stage) {
@@ -38,3 +44,5 @@ void StageTimer::declare(const char* stage) {
 void StageTimer::restart() {
     if (trace_) last_ = std::chrono::steady_clock::now();
 }
+
+}  // namespace arv::detail

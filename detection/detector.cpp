@@ -11,16 +11,16 @@ const char* version() { return ARVIEWER_VERSION_STRING; }
 
 struct Detector::State {
     DetectorOptions options;
-    ::DetectionOptions frameOptions;
-    FrameDetection found;
+    detail::DetectionOptions frameOptions;
+    detail::FrameDetection found;
 };
 
 namespace {
 
-::DetectionOptions frameOptionsOf(const DetectorOptions& options) {
-    ::DetectionOptions frame(options.mode == DetectionMode::Robust || options.pose
-                                 ? ::DetectionMode::Robust
-                                 : ::DetectionMode::Specified);
+detail::DetectionOptions frameOptionsOf(const DetectorOptions& options) {
+    detail::DetectionOptions frame(options.mode == DetectionMode::Robust || options.pose
+                                       ? DetectionMode::Robust
+                                       : DetectionMode::Contour);
     frame.pose = options.pose;
     frame.camera = options.camera;
     frame.markerSide = options.markerSide;
@@ -42,17 +42,19 @@ Detector& Detector::operator=(Detector&&) noexcept = default;
 
 const DetectorOptions& Detector::options() const { return state_->options; }
 
-void Detector::startInput() { forgetTracks(state_->found); }
+void Detector::startInput() { detail::forgetTracks(state_->found); }
 
 std::vector<Detection> Detector::detect(const cv::Mat& image, DetectionTrace* trace) {
     std::vector<Detection> detections;
-    FrameDetection& found = state_->found;
-    if (!findMarkersInFrame(image, state_->frameOptions, found, trace)) return detections;
+    detail::FrameDetection& found = state_->found;
+    if (!detail::findMarkersInFrame(image, state_->frameOptions, found, trace)) return detections;
     const cv::Size frameSize = found.resized.size();
-    const auto toImage = [&](cv::Point2f p) { return frameToSource(p, image.size(), frameSize); };
-    if (state_->frameOptions.mode == ::DetectionMode::Robust) {
+    const auto toImage = [&](cv::Point2f p) {
+        return detail::frameToSource(p, image.size(), frameSize);
+    };
+    if (state_->frameOptions.mode == DetectionMode::Robust) {
         for (size_t i = 0; i < found.oriented.size(); ++i) {
-            const OrientedMarker& marker = found.oriented[i];
+            const detail::OrientedMarker& marker = found.oriented[i];
             Detection detection;
             detection.id = marker.id;
             for (size_t k = 0; k < 4; ++k) detection.corners[k] = toImage(marker.corners[k]);
@@ -66,7 +68,7 @@ std::vector<Detection> Detector::detect(const cv::Mat& image, DetectionTrace* tr
         }
         return detections;
     }
-    for (const Marker& marker : found.markers) {
+    for (const detail::Marker& marker : found.markers) {
         if (marker.id < 0) continue;
         Detection detection;
         detection.id = marker.id;

@@ -12,6 +12,8 @@
 #include "marker_layout.h"
 #include "median.h"
 
+namespace arv::detail {
+
 namespace {
 
 // Profiles are sampled every half pixel, or coarser so that no profile has more samples.
@@ -319,3 +321,5 @@ void settleQuadEdges(const cv::Mat& gray, const EdgeReach& reach, float settled,
         if (moved <= settled) return;
     }
 }
+
+}  // namespace arv::detail

@@ -4,6 +4,8 @@
 
 #include "quad.h"
 
+namespace arv::detail {
+
 // How far the true edge of a side may lie from the rough one: a share of the square's cells
 // as deep as they are across that side (a square seen obliquely has shallow cells across its
 // long sides, and a profile reaching two cells in finds the code's edges), within bounds, in
@@ -38,3 +40,5 @@ bool placeNarrowEdges(const cv::Mat& gray, const EdgeReach& reach, Quad& quad);
 // outline and the true edges. A pass that fails leaves quad as the one before made it.
 void settleQuadEdges(const cv::Mat& gray, const EdgeReach& reach, float settled, int maxPasses,
                      Quad& quad);
+
+}  // namespace arv::detail

@@ -8,6 +8,8 @@
 #include "frame_scaling.h"
 #include "marker_from_oriented.h"
 
+namespace arv::detail {
+
 bool findMarkersInFrame(const cv::Mat& frame, cv::Mat& resized, std::vector<Marker>& markers,
                         std::vector<cv::Mat>& canonicalMarkers, DetectionTrace* trace) {
     if (trace) trace->clear();
@@ -60,7 +62,7 @@ bool findMarkersInFrame(const cv::Mat& source, const DetectionOptions& options,
     result.canonicalMarkers.clear();
     result.oriented.clear();
     result.poses.clear();
-    if (options.mode == DetectionMode::Specified && !options.pose)
+    if (options.mode == DetectionMode::Contour && !options.pose)
         return findMarkersInFrame(frame, result.resized, result.markers, result.canonicalMarkers,
                                   trace);
     if (trace) trace->clear();
@@ -76,3 +78,5 @@ bool findMarkersInFrame(const cv::Mat& source, const DetectionOptions& options,
     timer.lap("pose");
     return true;
 }
+
+}  // namespace arv::detail

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <arviewer/detector.h>
+#include <arviewer/trace.h>
+
 #include <opencv2/core.hpp>
 #include <optional>
 #include <vector>
@@ -10,7 +13,7 @@
 #include "oriented_marker.h"
 #include "pose_tracking.h"
 
-class DetectionTrace;
+namespace arv::detail {
 
 // The viewer's per-frame processing up to the markers: the captured frame scaled to the
 // processing width (resized), turned grey and searched. The scanner and the benchmarks run
@@ -21,14 +24,11 @@ class DetectionTrace;
 bool findMarkersInFrame(const cv::Mat& frame, cv::Mat& resized, std::vector<Marker>& markers,
                         std::vector<cv::Mat>& canonicalMarkers, DetectionTrace* trace = nullptr);
 
-enum class DetectionMode {
-    Specified,  // the detection above, exactly
-    Robust,     // small, distant and steep markers, sub-pixel oriented corners
-};
-
 struct DetectionOptions {
-    DetectionOptions(DetectionMode mode = DetectionMode::Specified) : mode(mode) {}
+    DetectionOptions(DetectionMode mode = DetectionMode::Contour) : mode(mode) {}
 
+    // Contour: the detection above, exactly; Robust: small, distant and steep markers,
+    // sub-pixel oriented corners.
     DetectionMode mode;
     // Also each robust marker's pose (the robust mode's corners are what it is measured from).
     bool pose = false;
@@ -78,3 +78,5 @@ CameraModel cameraForFrame(const DetectionOptions& options, cv::Size frameSize);
 // (False, with result emptied, for a frame beyond fitsProcessingBounds.)
 bool findMarkersInFrame(const cv::Mat& frame, const DetectionOptions& options,
                         FrameDetection& result, DetectionTrace* trace = nullptr);
+
+}  // namespace arv::detail

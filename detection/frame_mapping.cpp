@@ -1,5 +1,7 @@
 #include "frame_mapping.h"
 
+namespace arv::detail {
+
 namespace {
 
 cv::Point2d scales(cv::Size sourceSize, cv::Size frameSize) {
@@ -20,3 +22,5 @@ cv::Point2f frameToSource(cv::Point2f p, cv::Size sourceSize, cv::Size frameSize
     return {static_cast<float>((p.x + 0.5) * s.x - 0.5),
             static_cast<float>((p.y + 0.5) * s.y - 0.5)};
 }
+
+}  // namespace arv::detail

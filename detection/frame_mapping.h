@@ -2,7 +2,11 @@
 
 #include <opencv2/core.hpp>
 
+namespace arv::detail {
+
 // Where a point of a source image lands in the same image resized to frameSize, as
 // cv::resize samples it (pixel centres at whole numbers), and back.
 cv::Point2f sourceToFrame(cv::Point2f p, cv::Size sourceSize, cv::Size frameSize);
 cv::Point2f frameToSource(cv::Point2f p, cv::Size sourceSize, cv::Size frameSize);
+
+}  // namespace arv::detail

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
 
+namespace arv::detail {
+
 int scaledHeight(cv::Size frameSize) {
     const int height = static_cast<int>(640.0 / frameSize.width * frameSize.height);
     return std::max(1, height);
@@ -27,3 +29,5 @@ void toGray(const cv::Mat& resized, cv::Mat& gray) {
     }
     cv::cvtColor(resized, gray, cv::COLOR_BGR2GRAY, 0);
 }
+
+}  // namespace arv::detail

@@ -2,6 +2,8 @@
 
 #include <opencv2/core.hpp>
 
+namespace arv::detail {
+
 // Every frame is processed at this width, whatever the source delivers.
 constexpr int kProcessingWidth = 640;
 
@@ -21,3 +23,5 @@ int scaledHeight(cv::Size frameSize);
 // makes its grey version.
 void scaleFrame(const cv::Mat& frame, cv::Mat& resized);
 void toGray(const cv::Mat& resized, cv::Mat& gray);
+
+}  // namespace arv::detail

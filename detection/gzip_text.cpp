@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace arv::detail {
+
 namespace {
 
 // zlib's window bits for gzip data only (rather than zlib's own wrapper).
@@ -80,3 +82,5 @@ std::string gzip(const std::string& bytes) {
     packed.resize(stream.total_out);
     return packed;
 }
+
+}  // namespace arv::detail

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+namespace arv::detail {
+
 // Whether bytes start as gzip data do (cv::FileStorage writes a NAME.gz file so, through zlib).
 bool isGzip(const std::string& bytes);
 
@@ -14,3 +16,5 @@ std::string gunzip(const std::string& bytes, size_t maxSize);
 // The bytes as one gzip member, for a NAME.gz file (as cv::FileStorage writes one, which it
 // cannot do into memory). Throws std::runtime_error when zlib fails.
 std::string gzip(const std::string& bytes);
+
+}  // namespace arv::detail

@@ -5,6 +5,8 @@
 
 #include "bit_grid.h"
 
+namespace arv::detail {
+
 cv::Mat readBitGrid(const cv::Mat& canonicalMarker) {
     const int cellSize = canonicalMarker.rows / 7;
     const int whiteLimit = cellSize * cellSize / 2;
@@ -47,3 +49,5 @@ void identifyMarkers(const std::vector<cv::Mat>& canonicalMarkers, std::vector<M
         markers[i].id = bestDistance == 0 ? bitGridIdentifier(rotations[bestRotation]) : -1;
     }
 }
+
+}  // namespace arv::detail

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace arv::detail {
+
 namespace {
 
 enum Coefficient { k1, k2, p1, p2, k3, k4, k5, k6, s1, s2, s3, s4, tauX, tauY };
@@ -74,3 +76,5 @@ cv::Point2d project(const LensProjection& lens, const cv::Vec3d& p, cv::Matx23d*
     }
     return {u * lens.fx + lens.cx, v * lens.fy + lens.cy};
 }
+
+}  // namespace arv::detail

@@ -5,6 +5,8 @@
 
 #include "camera_model.h"
 
+namespace arv::detail {
+
 // A camera's projection as cv::projectPoints computes it, term by term, held in plain numbers
 // for projecting a few points many times: OpenCV's own call makes and converts matrices each
 // time, which costs far more than the arithmetic for a marker's four corners.
@@ -27,3 +29,5 @@ LensProjection lensProjection(const CameraModel& camera);
 // A point of the camera's frame in pixels and, when byPoint is given, the pixel's derivatives by
 // the point.
 cv::Point2d project(const LensProjection& lens, const cv::Vec3d& p, cv::Matx23d* byPoint);
+
+}  // namespace arv::detail

@@ -5,6 +5,8 @@
 #include <opencv2/calib3d.hpp>
 #include <vector>
 
+namespace arv::detail {
+
 namespace {
 
 // Iterated past OpenCV's default five steps, which leave whole pixels near a strong lens's
@@ -96,3 +98,5 @@ StraighteningMesh straighteningMesh(const CameraModel& camera) {
     }
     return mesh;
 }
+
+}  // namespace arv::detail

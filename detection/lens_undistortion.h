@@ -5,6 +5,8 @@
 
 #include "camera_model.h"
 
+namespace arv::detail {
+
 // A lens's frames straightened: resampled as a pinhole camera (no distortion) looking the same
 // way would have seen them, so that whatever is drawn through that pinhole lands on the frame.
 
@@ -36,3 +38,5 @@ struct StraighteningMesh {
 
 // The mesh for a camera (and so for one frame size), made once for that size.
 StraighteningMesh straighteningMesh(const CameraModel& camera);
+
+}  // namespace arv::detail

@@ -3,6 +3,8 @@
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
+namespace arv::detail {
+
 namespace {
 
 // One row: 255 where the pixel is nearer the darkest than the brightest grey of its window
@@ -41,3 +43,5 @@ void binarizeByLocalRange(const cv::Mat& gray, int minContrast, cv::Mat& dark) {
         classifyRow(gray.ptr(y), dark.ptr(y), brightest.ptr(y), gray.cols, minContrast,
                     dark.ptr(y));
 }
+
+}  // namespace arv::detail

@@ -2,6 +2,8 @@
 
 #include <opencv2/core.hpp>
 
+namespace arv::detail {
+
 // Side of the square window whose grey range sets the threshold at its centre.
 constexpr int kThresholdWindow = 11;
 
@@ -11,3 +13,5 @@ constexpr int kThresholdWindow = 11;
 // range rather than an offset from the local mean keeps the cut between ink and paper however
 // strong the contrast, the lighting or the sensor noise.
 void binarizeByLocalRange(const cv::Mat& gray, int minContrast, cv::Mat& dark);
+
+}  // namespace arv::detail

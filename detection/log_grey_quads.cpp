@@ -7,6 +7,8 @@
 #include "frame_mapping.h"
 #include "local_range_threshold.h"
 
+namespace arv::detail {
+
 namespace {
 
 // Half a grey level added before the logarithm keeps black finite while it leaves the ratio of
@@ -46,3 +48,5 @@ void findDarkQuadsInLogGrey(const cv::Mat& smoothed, int minPoints, std::vector<
     for (Quad& square : squares)
         for (cv::Point2f& corner : square) corner = sourceToFrame(corner, size, smoothed.size());
 }
+
+}  // namespace arv::detail

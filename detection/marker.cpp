@@ -1,5 +1,7 @@
 #include "marker.h"
 
+namespace arv::detail {
+
 void Marker::updateCenter() {
     cv::Point sum(0, 0);
     for (const cv::Point& corner : corners) sum += corner;
@@ -7,3 +9,5 @@ void Marker::updateCenter() {
     center =
         cv::Point(cvRound(static_cast<float>(sum.x) / n), cvRound(static_cast<float>(sum.y) / n));
 }
+
+}  // namespace arv::detail

@@ -3,6 +3,8 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
+namespace arv::detail {
+
 // One square found in a frame, carried through the detection stages: the candidate stage
 // gives it corners, duplicate removal its perimeter and centre, the canonical-image stage its
 // transforms, recognition its identifier. Coordinates are pixels of the 640-wide grey frame.
@@ -18,3 +20,5 @@ class Marker {
     // Centre = mean of the corners, rounded half to even.
     void updateCenter();
 };
+
+}  // namespace arv::detail

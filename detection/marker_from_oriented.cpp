@@ -4,6 +4,8 @@
 
 #include "canonical.h"
 
+namespace arv::detail {
+
 Marker markerFromOriented(const OrientedMarker& oriented) {
     Marker marker;
     for (const cv::Point2f& corner : oriented.corners)
@@ -16,3 +18,5 @@ Marker markerFromOriented(const OrientedMarker& oriented) {
     cv::invert(marker.toCanonical, marker.fromCanonical, cv::DECOMP_LU);
     return marker;
 }
+
+}  // namespace arv::detail

@@ -8,6 +8,8 @@
 
 #include "marker_layout.h"
 
+namespace arv::detail {
+
 namespace {
 
 // A cell's mean this bright is saturated: it tells only that the light there is at least this.
@@ -514,3 +516,5 @@ float MarkerGlow::at(int row, int col) const {
 float MarkerGlow::error(int row, int col) const {
     return static_cast<float>(2.0 * spread_ + kRelativeError * GlowFit::at(*this, col, row));
 }
+
+}  // namespace arv::detail

@@ -7,6 +7,8 @@
 #include "cell_tones.h"
 #include "marker_light.h"
 
+namespace arv::detail {
+
 // A highlight over a marker: light that the print's surface reflects like a mirror adds to what
 // its ink and paper reflect, brightest at one point and falling off smoothly around it, so that
 // ink near it reads as grey or even as paper. It is modelled as a round Gaussian of grey levels
@@ -36,3 +38,5 @@ class MarkerGlow {
     std::array<std::array<bool, kSampledCells>, kSampledCells> ambiguous_{};
     friend struct GlowFit;
 };
+
+}  // namespace arv::detail

@@ -2,6 +2,8 @@
 
 #include "bit_grid.h"
 
+namespace arv::detail {
+
 // Where the cells of a printed marker lie: the 5 by 5 code, a ring of black border around it
 // (the black square, 7 by 7), and a ring of white paper margin around that (9 by 9 in all).
 // Cells are counted [row][column] from the margin's top-left cell.
@@ -25,3 +27,5 @@ constexpr bool isCodeCell(int row, int col) {
 constexpr bool isBorderCell(int row, int col) {
     return !isMarginCell(row, col) && !isCodeCell(row, col);
 }
+
+}  // namespace arv::detail

@@ -12,6 +12,8 @@
 #include "marker_layout.h"
 #include "median.h"
 
+namespace arv::detail {
+
 namespace {
 
 // A ring cell in the fit: where it is, its grey in logarithms, whether the print makes it
@@ -291,3 +293,5 @@ bool MarkerLight::acrossShadowEdge(int row, int col) const {
     return shadowStep_ != 0.0 &&
            std::abs(shadowSide(row, col)) < kEdgeHalfWidth / kMarkerCentreCell;
 }
+
+}  // namespace arv::detail

@@ -4,6 +4,8 @@
 
 #include "cell_sampling.h"
 
+namespace arv::detail {
+
 // How the light falls across one marker, fitted from the cells whose tone the print fixes: the
 // black border ring is ink and the margin ring paper. Light multiplies what the print reflects,
 // so in logarithms the ink of every cell lies on one plane and the paper on a parallel one a
@@ -37,3 +39,5 @@ class MarkerLight {
     double shadowSide(int row, int col) const;
     friend struct LightFit;
 };
+
+}  // namespace arv::detail

@@ -8,6 +8,8 @@
 #include "pose_refinement.h"
 #include "rotations.h"
 
+namespace arv::detail {
+
 namespace {
 
 // Two solutions whose errors are within this ratio are too close to tell apart by the
@@ -73,3 +75,5 @@ bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double m
     pose.error = reprojectionError(object, image, camera, pose.rvec, pose.tvec);
     return std::isfinite(pose.error) && pose.tvec[2] > 0;
 }
+
+}  // namespace arv::detail

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <arviewer/camera.h>
+#include <arviewer/pose.h>
+
 #include <functional>
 #include <opencv2/core.hpp>
 #include <vector>
@@ -7,18 +10,7 @@
 #include "camera_model.h"
 #include "quad.h"
 
-// Where a marker is: the rotation (Rodrigues vector) and translation that carry points of the
-// marker's frame into the camera's, and how far (RMS, pixels) its corners then reproject from
-// the detected ones.
-//
-// The camera frame is OpenCV's: x to the right of the image, y down, z forward along the view.
-// The marker frame has its origin at the centre of the black square, x toward the printed
-// right edge, y toward the printed top edge and z out of the printed face, toward whoever reads
-// it. Lengths are in the unit of the black square's side, which is markerSide long.
-struct MarkerPose {
-    cv::Vec3d rvec, tvec;
-    double error = 0.0;
-};
+namespace arv::detail {
 
 // The pose of a marker from its corners (printed top-left first, clockwise, in pixels of the
 // camera's image). A square seen from afar fits two mirror-image tilts about equally well: both
@@ -45,3 +37,5 @@ bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double m
 // Whether a candidate fits its corners nearly as well as the better one: too close to tell
 // the two apart by the corners alone.
 bool nearlyAsGood(const MarkerPose& candidate, const MarkerPose& better);
+
+}  // namespace arv::detail

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace arv::detail {
+
 // The middle of the values (of two middles, the upper), which must not be empty; their order
 // is changed.
 template <typename T>
@@ -11,3 +13,5 @@ T median(std::vector<T>& values) {
     std::nth_element(values.begin(), middle, values.end());
     return *middle;
 }
+
+}  // namespace arv::detail

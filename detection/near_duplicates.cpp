@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+namespace arv::detail {
+
 namespace {
 
 float meanSquaredCornerDistance(const Marker& a, const Marker& b) {
@@ -53,3 +55,5 @@ void removeNearDuplicates(std::vector<Marker>& candidates, std::vector<Marker>& 
         result.push_back(candidates[i]);
     }
 }
+
+}  // namespace arv::detail

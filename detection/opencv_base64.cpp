@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string_view>
 
+namespace arv::detail {
+
 namespace {
 
 // cv::FileStorage's header: the element type, padded with spaces to this many bytes.
@@ -128,3 +130,5 @@ Base64Values decodeOpenCVBase64(const std::string& text, size_t maxValues) {
         result.values.push_back(elementValue(bytes.data() + kHeaderBytes + i * size, type));
     return result;
 }
+
+}  // namespace arv::detail

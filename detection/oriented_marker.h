@@ -3,6 +3,8 @@
 #include <array>
 #include <opencv2/core.hpp>
 
+namespace arv::detail {
+
 // A marker found by the robust detection. Coordinates are pixels of the frame scaled to 640
 // wide (pixel centres at whole numbers), whatever resolution the corners were measured at.
 struct OrientedMarker {
@@ -22,3 +24,5 @@ struct OrientedMarker {
     // Mean of the four corners.
     cv::Point2f center() const;
 };
+
+}  // namespace arv::detail

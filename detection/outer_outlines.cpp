@@ -4,6 +4,8 @@
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
+namespace arv::detail {
+
 namespace {
 
 // Border following (Suzuki and Abe) as cv::findContours does it with a two-level hierarchy:
@@ -115,3 +117,5 @@ void findOuterOutlines(const cv::Mat& image, int minPoints, std::vector<Contour>
     // cv::findContours lists the regions last found first.
     std::reverse(outlines.begin(), outlines.end());
 }
+
+}  // namespace arv::detail

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace arv::detail {
+
 // The steps of OpenCV 4's Ramer-Douglas-Peucker approximation of a closed curve, in its order.
 // Its distances are products of integer coordinates in doubles, exact, and so are the 32-bit
 // ones here for points of a frame at most 32767 pixels across; the comparisons with epsilon
@@ -223,3 +225,5 @@ bool approximatesQuadrilateral(const Contour& contour, double epsilon,
 void approximatePolygon(const Contour& contour, double epsilon, std::vector<cv::Point>& polygon) {
     simplify(contour, epsilon, std::numeric_limits<size_t>::max(), polygon);
 }
+
+}  // namespace arv::detail

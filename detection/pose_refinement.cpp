@@ -6,6 +6,8 @@
 
 #include "lens_projection.h"
 
+namespace arv::detail {
+
 namespace {
 
 // cv::solvePnPRefineLM's defaults: at most this many trial steps, taken or refused...
@@ -141,3 +143,5 @@ void refinePose(const std::vector<cv::Point3d>& object, const std::vector<cv::Po
     rvec = {x[0], x[1], x[2]};
     tvec = {x[3], x[4], x[5]};
 }
+
+}  // namespace arv::detail

@@ -5,6 +5,8 @@
 
 #include "camera_model.h"
 
+namespace arv::detail {
+
 // The two steps of a pose that look at every point, written for a handful of points: OpenCV's
 // general ones (cv::projectPoints, cv::solvePnPRefineLM) make and convert matrices at every
 // call and every iteration, which costs far more than the arithmetic for four corners.
@@ -23,3 +25,5 @@ double reprojectionError(const std::vector<cv::Point3d>& object,
 // (rounding apart), also where it stops short of the fit in a flat valley of the error.
 void refinePose(const std::vector<cv::Point3d>& object, const std::vector<cv::Point2d>& image,
                 const CameraModel& camera, cv::Vec3d& rvec, cv::Vec3d& tvec);
+
+}  // namespace arv::detail

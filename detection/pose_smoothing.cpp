@@ -5,6 +5,8 @@
 
 #include "rotations.h"
 
+namespace arv::detail {
+
 namespace {
 
 // The cutoff (cycles per frame) of a still marker's average: it spans about a hundred frames
@@ -79,3 +81,5 @@ MarkerPose smoothPose(const MarkerPose& measured, int frames, PoseFilter& filter
     filter.measured = measured;
     return pose;
 }
+
+}  // namespace arv::detail

@@ -4,6 +4,8 @@
 
 #include "marker_pose.h"
 
+namespace arv::detail {
+
 // A filter of one tracked marker's pose, for drawing on it: a marker lying still is averaged
 // over many frames, so that a model drawn on it does not wobble with the corners' noise, while
 // one that moves is followed within about a frame. Rotation and translation each go through an
@@ -30,3 +32,5 @@ struct PoseFilter {
 // The measured pose filtered, frames after the filter's last one (at least 1); the filter is
 // started on it when it has not been. The reprojection error stays the measurement's.
 MarkerPose smoothPose(const MarkerPose& measured, int frames, PoseFilter& filter);
+
+}  // namespace arv::detail

@@ -4,6 +4,8 @@
 
 #include "rotations.h"
 
+namespace arv::detail {
+
 namespace {
 
 // A marker may move this many of its own sides a frame and still be the same one: a quick
@@ -179,3 +181,5 @@ std::vector<std::optional<MarkerPose>> trackPoses(const std::vector<OrientedMark
     known = std::move(kept);
     return poses;
 }
+
+}  // namespace arv::detail

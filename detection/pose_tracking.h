@@ -9,6 +9,8 @@
 #include "oriented_marker.h"
 #include "pose_smoothing.h"
 
+namespace arv::detail {
+
 // One marker followed from frame to frame. A small or near-frontal square fits two mirror-image
 // tilts about equally well, and noise can make the wrong one fit better in a single frame: the
 // track holds to one tilt, following it by the nearer of the two candidates each frame, and
@@ -42,3 +44,5 @@ struct PoseTracks {
 std::vector<std::optional<MarkerPose>> trackPoses(const std::vector<OrientedMarker>& markers,
                                                   const CameraModel& camera, double markerSide,
                                                   bool smooth, PoseTracks& tracks);
+
+}  // namespace arv::detail

@@ -3,6 +3,8 @@
 #include <array>
 #include <opencv2/core.hpp>
 
+namespace arv::detail {
+
 // Four corners of a square as it appears in an image, clockwise as seen there (x to the
 // right, y down), pixel centres at whole numbers.
 using Quad = std::array<cv::Point2f, 4>;
@@ -17,3 +19,5 @@ inline float meanSideLength(const Quad& quad) {
 inline cv::Point2f quadCentre(const Quad& quad) {
     return (quad[0] + quad[1] + quad[2] + quad[3]) / 4.0f;
 }
+
+}  // namespace arv::detail

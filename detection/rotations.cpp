@@ -2,6 +2,8 @@
 
 #include <opencv2/calib3d.hpp>
 
+namespace arv::detail {
+
 cv::Vec3d rotationBetween(const cv::Vec3d& a, const cv::Vec3d& b) {
     cv::Matx33d ra, rb;
     cv::Rodrigues(a, ra);
@@ -23,3 +25,5 @@ cv::Vec3d rotationToward(const cv::Vec3d& a, const cv::Vec3d& b, double fraction
     cv::Rodrigues(ra * step, result);
     return result;
 }
+
+}  // namespace arv::detail

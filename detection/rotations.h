@@ -2,6 +2,8 @@
 
 #include <opencv2/core.hpp>
 
+namespace arv::detail {
+
 // Rotations as Rodrigues vectors, as the poses give them.
 
 // The angle between two rotations, in radians.
@@ -12,3 +14,5 @@ cv::Vec3d rotationBetween(const cv::Vec3d& a, const cv::Vec3d& b);
 
 // The rotation the given fraction of the way from a to b along the shortest turn (0: a, 1: b).
 cv::Vec3d rotationToward(const cv::Vec3d& a, const cv::Vec3d& b, double fraction);
+
+}  // namespace arv::detail

@@ -4,6 +4,8 @@
 
 #include "marker_layout.h"
 
+namespace arv::detail {
+
 float darkShareOnRing(const Quad& square, float outCells, int samplesPerSide, const cv::Mat& dark) {
     const cv::Point2f unit[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     const float out = outCells / kSquareCells;
@@ -23,3 +25,5 @@ float darkShareOnRing(const Quad& square, float outCells, int samplesPerSide, co
         }
     return inMask == 0 ? 0.0f : static_cast<float>(inDark) / inMask;
 }
+
+}  // namespace arv::detail

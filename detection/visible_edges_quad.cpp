@@ -7,6 +7,8 @@
 
 #include "polygon_approximation.h"
 
+namespace arv::detail {
+
 namespace {
 
 // The outline is cut into straight runs by a polygon this close to it (a share of its length,
@@ -195,3 +197,5 @@ bool quadFromVisibleEdges(const std::vector<cv::Point>& outline, cv::Size frameS
                 }
     return found;
 }
+
+}  // namespace arv::detail

@@ -5,6 +5,8 @@
 
 #include "quad.h"
 
+namespace arv::detail {
+
 // The square whose four sides show as straight runs along a dark region's outline, when only
 // parts of them show: a corner hidden by a finger or outside the frame, a highlight or a
 // fingertip biting into a side, a speck of shadow grown onto one. The outline's straight runs
@@ -17,3 +19,5 @@ bool quadFromVisibleEdges(const std::vector<cv::Point>& outline, cv::Size frameS
 // Whether the segment from a to b runs along an edge of a frame of that size: within a pixel
 // of its outermost pixels or of the ring inside them.
 bool alongFrameEdge(cv::Point a, cv::Point b, cv::Size frame);
+
+}  // namespace arv::detail

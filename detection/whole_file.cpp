@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+namespace arv::detail {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -76,3 +78,5 @@ bool writeWholeFile(const std::string& path, const std::string& bytes, std::stri
     }
     return replaceWhole(followedLink(path), bytes, problem);
 }
+
+}  // namespace arv::detail

@@ -11,6 +11,9 @@
 #include "input_file.h"
 #include "marker_pose.h"
 
+using namespace arv;
+using namespace arv::detail;
+
 namespace {
 
 const char* const kEndings[] = {".yml", ".xml", ".json"};

@@ -13,6 +13,9 @@
 #include "marker_from_oriented.h"
 #include "picture_overlay.h"
 
+using namespace arv;
+using namespace arv::detail;
+
 namespace {
 
 // A calibrated camera of another shape than most frames, with distortion: the step rescales it
@@ -142,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // last pose call follows the markers of the one before.
     FrameDetection result = leftOver();
     for (const DetectionOptions& options :
-         {DetectionOptions(DetectionMode::Specified), robust, guessedPose, givenPose})
+         {DetectionOptions(DetectionMode::Contour), robust, guessedPose, givenPose})
         detectAndCheck(frame, options, result);
     return 0;
 }

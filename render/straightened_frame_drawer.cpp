@@ -13,7 +13,7 @@ constexpr GLuint kNodeLocation = 0, kSourceLocation = 1;
 static_assert(sizeof(unsigned) == sizeof(GLuint));
 
 // Each vertex: its node, then its source (two floats each, pixels).
-std::vector<float> interleavedVertices(const StraighteningMesh& mesh) {
+std::vector<float> interleavedVertices(const arv::detail::StraighteningMesh& mesh) {
     std::vector<float> vertices;
     vertices.reserve(4 * mesh.nodes.size());
     for (size_t i = 0; i < mesh.nodes.size(); ++i)
@@ -26,7 +26,7 @@ std::vector<float> interleavedVertices(const StraighteningMesh& mesh) {
 
 StraightenedFrameDrawer::StraightenedFrameDrawer(const std::string& vertexShader,
                                                  const std::string& fragmentShader,
-                                                 const StraighteningMesh& mesh)
+                                                 const arv::detail::StraighteningMesh& mesh)
     : program_(vertexShader, fragmentShader, NameList(kAttributes, 2), "", NameList()),
       frameSize_(mesh.view.imageSize),
       indexCount_(static_cast<GLsizei>(mesh.triangles.size())) {

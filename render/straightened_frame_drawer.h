@@ -16,7 +16,7 @@ class StraightenedFrameDrawer {
   public:
     // The program from the two shader files; the mesh's buffers and a texture of its size.
     StraightenedFrameDrawer(const std::string& vertexShader, const std::string& fragmentShader,
-                            const StraighteningMesh& mesh);
+                            const arv::detail::StraighteningMesh& mesh);
     StraightenedFrameDrawer(const StraightenedFrameDrawer&) = delete;
     StraightenedFrameDrawer& operator=(const StraightenedFrameDrawer&) = delete;
     ~StraightenedFrameDrawer();

@@ -19,6 +19,9 @@
 #include "support/test_video.h"
 #include "support/tool_run.h"
 
+using namespace arv;
+using namespace arv::detail;
+
 namespace {
 
 using Json = nlohmann::ordered_json;

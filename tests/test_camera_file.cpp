@@ -13,6 +13,9 @@
 #include "camera_model.h"
 #include "support/test_video.h"
 
+using namespace arv;
+using namespace arv::detail;
+
 namespace {
 
 CameraModel sampleCamera() {

@@ -18,6 +18,8 @@
 #include "support/test_video.h"
 #include "support/tool_run.h"
 
+using namespace arv::detail;
+
 namespace {
 
 namespace fs = std::filesystem;

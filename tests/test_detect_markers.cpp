@@ -10,6 +10,8 @@
 #include "detect_markers.h"
 #include "marker_image.h"
 
+using namespace arv::detail;
+
 namespace {
 
 const cv::Size kFrameSize(640, 360);

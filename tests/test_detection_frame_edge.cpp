@@ -8,6 +8,8 @@
 #include "detect_markers_robust.h"
 #include "support/printed_scenes.h"
 
+using namespace arv::detail;
+
 namespace {
 
 std::vector<OrientedMarker> detect(const cv::Mat& gray) {

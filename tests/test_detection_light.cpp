@@ -12,6 +12,8 @@
 #include "detect_markers_robust.h"
 #include "support/printed_scenes.h"
 
+using namespace arv::detail;
+
 namespace {
 
 const cv::Point2f kCentre(320.4f, 180.3f);

@@ -26,6 +26,8 @@
 #include "support/reference_pass.h"
 #include "support/test_video.h"
 
+using namespace arv::detail;
+
 namespace {
 
 bool identical(const cv::Mat& a, const cv::Mat& b) {

@@ -16,6 +16,9 @@
 #include "marker_layout.h"
 #include "support/printed_scenes.h"
 
+using namespace arv;
+using namespace arv::detail;
+
 namespace {
 
 std::vector<OrientedMarker> detect(const cv::Mat& gray) {
@@ -201,7 +204,7 @@ TEST(RobustDetection, PerFrameStepReadsGreyFramesAsTheirColourVersions) {
     grey = photograph(grey);
     cv::Mat colour;
     cv::cvtColor(grey, colour, cv::COLOR_GRAY2BGR);
-    for (const DetectionMode mode : {DetectionMode::Specified, DetectionMode::Robust}) {
+    for (const DetectionMode mode : {DetectionMode::Contour, DetectionMode::Robust}) {
         FrameDetection fromGrey, fromColour;
         ASSERT_TRUE(findMarkersInFrame(grey, {mode}, fromGrey));
         ASSERT_TRUE(findMarkersInFrame(colour, {mode}, fromColour));

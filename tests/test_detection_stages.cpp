@@ -13,6 +13,8 @@
 #include "near_duplicates.h"
 #include "outer_outlines.h"
 
+using namespace arv::detail;
+
 namespace {
 
 using Corners = std::vector<cv::Point>;

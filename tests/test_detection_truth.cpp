@@ -12,6 +12,8 @@
 #include "marker_image.h"
 #include "support/printed_scenes.h"
 
+using namespace arv::detail;
+
 namespace {
 
 const cv::Point2f kFrameCentre(320.0f, 180.0f);

@@ -2,6 +2,8 @@
 
 #include "frame_scaling.h"
 
+using namespace arv::detail;
+
 TEST(FrameScaling, HeightAtProcessingWidthTruncatesButKeepsOneRow) {
     struct Case {
         cv::Size source;

@@ -10,6 +10,9 @@
 
 #include "lens_undistortion.h"
 
+using namespace arv;
+using namespace arv::detail;
+
 namespace {
 
 // Iterated until each ray reprojects onto its pixel.

@@ -8,6 +8,8 @@
 #include "canonical.h"
 #include "identify.h"
 
+using namespace arv::detail;
+
 namespace {
 
 // Grids are written as five rows of '0' and '1' separated by '/', top row first; 'X' stands

@@ -6,6 +6,8 @@
 
 #include "marker_image.h"
 
+using namespace arv::detail;
+
 namespace {
 
 // The picture at one pixel a cell: white margin, black border, then the code.

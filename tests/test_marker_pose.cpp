@@ -13,6 +13,9 @@
 #include "pose_refinement.h"
 #include "support/printed_scenes.h"
 
+using namespace arv;
+using namespace arv::detail;
+
 namespace {
 
 const cv::Size kImageSize(1280, 720);

@@ -6,6 +6,8 @@
 #include "picture_overlay.h"
 #include "support/reference_pass.h"
 
+using namespace arv::detail;
+
 namespace {
 
 Marker markerAt(std::vector<cv::Point> corners, int id = 5) {

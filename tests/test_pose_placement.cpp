@@ -8,6 +8,9 @@
 #include "pose_placement.h"
 #include "support/printed_scenes.h"
 
+using namespace arv;
+using namespace arv::detail;
+
 namespace {
 
 CameraModel camera() { return pinholeCamera(700, 690, 322.5, 176.25, {640, 360}); }

@@ -14,6 +14,9 @@
 #include "rotations.h"
 #include "support/printed_scenes.h"
 
+using namespace arv;
+using namespace arv::detail;
+
 namespace {
 
 CameraModel camera() { return pinholeCamera(1400, 1400, 640, 360, {1280, 720}); }

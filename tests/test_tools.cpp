@@ -21,6 +21,9 @@
 #include "support/test_video.h"
 #include "support/tool_run.h"
 
+using namespace arv;
+using namespace arv::detail;
+
 namespace {
 
 namespace fs = std::filesystem;

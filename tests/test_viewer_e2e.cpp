@@ -9,6 +9,8 @@
 #include "support/test_video.h"
 #include "support/viewer_process.h"
 
+using namespace arv::detail;
+
 namespace {
 
 const std::string kWorkDir = RUNTIME_DATA_DIR;

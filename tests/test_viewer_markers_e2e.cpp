@@ -14,6 +14,9 @@
 #include "support/test_video.h"
 #include "support/viewer_process.h"
 
+using namespace arv;
+using namespace arv::detail;
+
 namespace {
 
 const std::string kWorkDir = RUNTIME_DATA_DIR;
@@ -29,7 +32,7 @@ struct ExpectedFrame {
 
 ExpectedFrame expectFrame(const cv::Mat& frame, DetectionMode mode) {
     ExpectedFrame expected;
-    if (mode == DetectionMode::Specified) {
+    if (mode == DetectionMode::Contour) {
         findMarkersInFrame(frame, expected.resized, expected.markers, expected.canonicalMarkers);
     } else {
         FrameDetection found;
@@ -73,7 +76,7 @@ class ViewerOnDemoClip : public testing::Test {
         ASSERT_TRUE(writeDemoClip(kFrames, video(), truth()));
         cv::imwrite(picture(), stripedPicture());
         for (const cv::Mat& frame : readVideo(video())) {
-            frames_.push_back(expectFrame(frame, DetectionMode::Specified));
+            frames_.push_back(expectFrame(frame, DetectionMode::Contour));
             robustFrames_.push_back(expectFrame(frame, DetectionMode::Robust));
         }
         ASSERT_EQ(frames_.size(), size_t{kFrames});

@@ -17,6 +17,8 @@
 #include "support/tool_run.h"
 #include "support/viewer_process.h"
 
+using namespace arv::detail;
+
 namespace {
 
 const std::string kWorkDir = RUNTIME_DATA_DIR;

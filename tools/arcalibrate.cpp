@@ -33,7 +33,7 @@ const char kDescription[] =
 constexpr int kMaxVideoViews = 60;
 
 struct Options {
-    Chessboard board;
+    arv::detail::Chessboard board;
     std::string out;
     std::vector<std::string> inputs;
 };
@@ -63,12 +63,13 @@ InputResult cannotRead(const std::string& input) {
 
 // Looks for the board in view, one of views' (named where); false, with a line on standard
 // error, when the view shows a board one column or row larger, found as --board's in part.
-bool addView(const cv::Mat& view, const Chessboard& board, const std::string& where,
+bool addView(const cv::Mat& view, const arv::detail::Chessboard& board, const std::string& where,
              InputViews& views) {
     ++views.tried;
     std::vector<cv::Point2f> corners;
-    if (!findChessboard(view, board, corners)) return true;
-    if (const cv::Size larger = largerBoardInView(view, board, corners); !larger.empty()) {
+    if (!arv::detail::findChessboard(view, board, corners)) return true;
+    if (const cv::Size larger = arv::detail::largerBoardInView(view, board, corners);
+        !larger.empty()) {
         std::fprintf(stderr,
                      "arcalibrate: %s shows a board of %s inner corners, not --board %s; give "
                      "--board %s\n",
@@ -90,7 +91,7 @@ int countFrames(const std::string& path) {
 
 // The video library opens some unreadable files, such as text named like a picture, as a
 // video that simply has no frames: those cannot be read.
-InputResult addVideo(const std::string& path, const Chessboard& board,
+InputResult addVideo(const std::string& path, const arv::detail::Chessboard& board,
                      std::vector<InputViews>& inputs) {
     cv::VideoCapture video(path, cv::CAP_FFMPEG);
     if (!video.isOpened()) return cannotRead(path);
@@ -116,7 +117,7 @@ InputResult addVideo(const std::string& path, const Chessboard& board,
 }
 
 // A damaged picture is left out: what the decoder makes of it is not the view that was taken.
-InputResult addInput(const std::string& input, const Chessboard& board,
+InputResult addInput(const std::string& input, const arv::detail::Chessboard& board,
                      std::vector<InputViews>& inputs) {
     if (!cv::haveImageReader(input)) return addVideo(input, board, inputs);
     if (const std::string damage = imageDamage(input); !damage.empty()) {
@@ -189,7 +190,7 @@ std::string joined(const std::vector<std::string>& items) {
     return text;
 }
 
-void printReport(const Calibration& calibration, const CalibrationViews& views,
+void printReport(const arv::detail::Calibration& calibration, const CalibrationViews& views,
                  const std::string& out) {
     const cv::Matx33d& K = calibration.camera.cameraMatrix;
     std::printf("RMS reprojection error: %.3f pixels\n", calibration.rmsError);
@@ -233,22 +234,23 @@ int main(int argc, char** argv) {
     const CalibrationViews views = commonSizeViews(inputs);
     if (views.skipped > 0) status = 1;
     const int found = static_cast<int>(views.boards.size());
-    if (found < kMinCalibrationViews) {
+    if (found < arv::detail::kMinCalibrationViews) {
         std::fprintf(stderr,
                      "arcalibrate: the board was found in %d of %d views; a calibration needs "
                      "at least %d\n",
-                     found, views.tried, kMinCalibrationViews);
+                     found, views.tried, arv::detail::kMinCalibrationViews);
         return 1;
     }
-    Calibration calibration;
-    if (!calibrateFromViews(views.boards, options.board, views.imageSize, calibration)) {
+    arv::detail::Calibration calibration;
+    if (!arv::detail::calibrateFromViews(views.boards, options.board, views.imageSize,
+                                         calibration)) {
         std::fprintf(stderr,
                      "arcalibrate: the views give no usable camera; take them from more varied "
                      "angles\n");
         return 1;
     }
     std::string problem;
-    if (!writeCameraFile(options.out, calibration.camera, calibration.rmsError, &problem)) {
+    if (!arv::writeCameraFile(options.out, calibration.camera, calibration.rmsError, &problem)) {
         std::fprintf(stderr, "arcalibrate: cannot write %s: %s\n", options.out.c_str(),
                      problem.c_str());
         return 1;

@@ -59,9 +59,11 @@ constexpr double kMaxSquareMm = 10000;
 std::string markerIdProblem(const std::string& text) {
     char* end = nullptr;
     const long id = std::strtol(text.c_str(), &end, 10);
-    const bool valid = end != text.c_str() && *end == '\0' && id >= 0 && id <= kMaxMarkerId;
+    const bool valid =
+        end != text.c_str() && *end == '\0' && id >= 0 && id <= arv::detail::kMaxMarkerId;
     return valid ? std::string()
-                 : text + " is not a marker id (0 to " + std::to_string(kMaxMarkerId) + ")";
+                 : text + " is not a marker id (0 to " + std::to_string(arv::detail::kMaxMarkerId) +
+                       ")";
 }
 
 std::string numberText(double value) {

@@ -67,7 +67,7 @@ struct Options {
     bool all = false;
     std::string debugDir;
     bool timing = false;
-    DetectionOptions detection;
+    arv::detail::DetectionOptions detection;
     std::optional<int> camera;
     std::vector<std::string> inputs;
 };
@@ -85,20 +85,20 @@ Json point(const cv::Point2f& p) {
 // library prints each double in its shortest form that reads back as the same double.)
 Json vector3(const cv::Vec3d& v) { return Json::array({v[0], v[1], v[2]}); }
 
-Json poseEntry(const std::optional<MarkerPose>& pose) {
+Json poseEntry(const std::optional<arv::MarkerPose>& pose) {
     if (!pose) return nullptr;
     return {{"rvec", vector3(pose->rvec)},
             {"tvec", vector3(pose->tvec)},
             {"error", rounded(pose->error, kPixelScale)}};
 }
 
-Json markerEntry(const Marker& marker) {
+Json markerEntry(const arv::detail::Marker& marker) {
     Json corners = Json::array();
     for (const cv::Point& corner : marker.corners) corners.push_back(point(corner));
     return {{"id", marker.id}, {"center", point(marker.center)}, {"corners", corners}};
 }
 
-Json orientedEntry(const OrientedMarker& marker) {
+Json orientedEntry(const arv::detail::OrientedMarker& marker) {
     Json corners = Json::array();
     for (const cv::Point2f& corner : marker.corners) corners.push_back(point(corner));
     return {{"id", marker.id},
@@ -109,6 +109,10 @@ Json orientedEntry(const OrientedMarker& marker) {
             {"erased", marker.erased}};
 }
 
+// Runs the library's per-frame step itself rather than arv::Detector: the lines give the
+// markers in the 640-wide frame the viewer sees, where the robust corners of a source narrower
+// than that frame are measured. Mapped back from the Detector's corners, in the source's float
+// pixels, about one printed coordinate in five hundred would come out a thousandth off.
 class FrameScanner {
   public:
     explicit FrameScanner(const Options& options)
@@ -128,7 +132,7 @@ class FrameScanner {
 
     // Before the first frame of each input: the markers followed in one are not those of the
     // next, even where the same ids stand in the same places.
-    void startInput() { forgetTracks(found_); }
+    void startInput() { arv::detail::forgetTracks(found_); }
 
     // One frame of the named source; time (seconds) is left out when negative. False when the
     // results can no longer be written.
@@ -136,7 +140,8 @@ class FrameScanner {
         if (source != lastSource_)
             warnOfCameraMismatch("arscan", options_.detection, frame.size(), source);
         lastSource_ = source;
-        if (!findMarkersInFrame(frame, options_.detection, found_, traced() ? &trace_ : nullptr)) {
+        if (!arv::detail::findMarkersInFrame(frame, options_.detection, found_,
+                                             traced() ? &trace_ : nullptr)) {
             std::fprintf(stderr, "arscan: frame too tall to process: %dx%d (frame %d of %s)\n",
                          frame.cols, frame.rows, frameNumber_++, source.c_str());
             refusedFrames_ = true;
@@ -144,14 +149,14 @@ class FrameScanner {
         }
         report(frameNumber_);
         Json markers = Json::array();
-        if (options_.detection.mode == DetectionMode::Robust) {
+        if (options_.detection.mode == arv::DetectionMode::Robust) {
             for (size_t i = 0; i < found_.oriented.size(); ++i) {
                 Json entry = orientedEntry(found_.oriented[i]);
                 if (options_.detection.pose) entry["pose"] = poseEntry(found_.poses[i]);
                 markers.push_back(entry);
             }
         } else {
-            for (const Marker& marker : found_.markers) {
+            for (const arv::detail::Marker& marker : found_.markers) {
                 if (marker.id != -1 || options_.all) markers.push_back(markerEntry(marker));
             }
         }
@@ -175,8 +180,8 @@ class FrameScanner {
     const Options& options_;
     int frameNumber_ = 0;
     std::string lastSource_;  // whose frames were last scanned: the warnings are once a source
-    FrameDetection found_;
-    DetectionTrace trace_;
+    arv::detail::FrameDetection found_;
+    arv::DetectionTrace trace_;
     TimingReport timing_;
     bool debugWriteFailed_ = false;
     bool refusedFrames_ = false;

@@ -325,8 +325,9 @@ void addCameraEffects(cv::Mat& frame, cv::RNG& rng) {
 // Where a full-size frame point lands once the frame is scaled to the processing width; pixel
 // centres sit at whole coordinates, as cv::resize maps them.
 cv::Point2d toProcessingFrame(cv::Point2f p, cv::Size frameSize) {
-    const double scaleX = static_cast<double>(kProcessingWidth) / frameSize.width;
-    const double scaleY = static_cast<double>(scaledHeight(frameSize)) / frameSize.height;
+    const double scaleX = static_cast<double>(arv::detail::kProcessingWidth) / frameSize.width;
+    const double scaleY =
+        static_cast<double>(arv::detail::scaledHeight(frameSize)) / frameSize.height;
     return {(p.x + 0.5) * scaleX - 0.5, (p.y + 0.5) * scaleY - 0.5};
 }
 
@@ -370,7 +371,7 @@ int main(int argc, char** argv) {
     }
     truth << "# frame id x0 y0 x1 y1 x2 y2 x3 y3 cx cy: outer corners of the black border, "
              "clockwise from the marker's top-left, in pixels of the frame scaled to "
-          << kProcessingWidth << " wide\n";
+          << arv::detail::kProcessingWidth << " wide\n";
     truth << std::fixed;
     truth.precision(2);
 

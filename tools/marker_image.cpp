@@ -4,16 +4,16 @@
 #include <vector>
 
 cv::Mat drawMarkerImage(int id, int cellPixels) {
-    CV_Assert(id >= 0 && id <= kMaxMarkerId && cellPixels > 0);
+    CV_Assert(id >= 0 && id <= arv::detail::kMaxMarkerId && cellPixels > 0);
     const int side = kMarkerImageCells * cellPixels;
     cv::Mat image(side, side, CV_8UC1, cv::Scalar(255));
     const int margin = kMarkerMarginCells * cellPixels;
     image(cv::Rect(margin, margin, side - 2 * margin, side - 2 * margin)).setTo(0);
 
-    const cv::Mat code = bitGridForIdentifier(id);
+    const cv::Mat code = arv::detail::bitGridForIdentifier(id);
     const int codeOrigin = (kMarkerMarginCells + kMarkerBorderCells) * cellPixels;
-    for (int row = 0; row < kBitGridSize; ++row) {
-        for (int col = 0; col < kBitGridSize; ++col) {
+    for (int row = 0; row < arv::detail::kBitGridSize; ++row) {
+        for (int col = 0; col < arv::detail::kBitGridSize; ++col) {
             if (!code.at<unsigned char>(row, col)) continue;
             image(cv::Rect(codeOrigin + col * cellPixels, codeOrigin + row * cellPixels, cellPixels,
                            cellPixels))
@@ -24,10 +24,10 @@ cv::Mat drawMarkerImage(int id, int cellPixels) {
 }
 
 bool isOrientableMarker(int id) {
-    cv::Mat turned = bitGridForIdentifier(id);
+    cv::Mat turned = arv::detail::bitGridForIdentifier(id);
     for (int quarterTurns = 1; quarterTurns < 4; ++quarterTurns) {
-        turned = rotateBitGrid(turned);
-        if (bitGridDistance(turned) == 0) return false;
+        turned = arv::detail::rotateBitGrid(turned);
+        if (arv::detail::bitGridDistance(turned) == 0) return false;
     }
     return true;
 }
@@ -54,10 +54,10 @@ void pasteMarker(cv::Mat& frame, const cv::Mat& printed, const MarkerQuad& outer
         {{-0.5f, -0.5f}, {right, -0.5f}, {right, bottom}, {-0.5f, bottom}}};
     // Only the pixels the print can reach change: the quad's bounds and the one pixel around
     // them that linear interpolation touches.
-    const cv::Rect reach = (cv::boundingRect(std::vector<cv::Point2f>(outerEdge.begin(),
-                                                                      outerEdge.end())) +
-                            cv::Size(4, 4) - cv::Point(2, 2)) &
-                           cv::Rect(cv::Point(0, 0), frame.size());
+    const cv::Rect reach =
+        (cv::boundingRect(std::vector<cv::Point2f>(outerEdge.begin(), outerEdge.end())) +
+         cv::Size(4, 4) - cv::Point(2, 2)) &
+        cv::Rect(cv::Point(0, 0), frame.size());
     if (reach.empty()) return;
     const cv::Matx33d toReach(1, 0, -reach.x, 0, 1, -reach.y, 0, 0, 1);
     const cv::Mat homography =

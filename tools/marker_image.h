@@ -10,9 +10,10 @@
 // white paper around the border so that the border stands out from whatever lies behind it.
 constexpr int kMarkerMarginCells = 1;
 constexpr int kMarkerBorderCells = 1;
-constexpr int kMarkerImageCells = kBitGridSize + 2 * (kMarkerBorderCells + kMarkerMarginCells);
+constexpr int kMarkerImageCells =
+    arv::detail::kBitGridSize + 2 * (kMarkerBorderCells + kMarkerMarginCells);
 // The black square, the border's outer edge: its side is the marker's unit of length in poses.
-constexpr int kMarkerSquareCells = kBitGridSize + 2 * kMarkerBorderCells;
+constexpr int kMarkerSquareCells = arv::detail::kBitGridSize + 2 * kMarkerBorderCells;
 
 // How far the outer edge of the black border lies in from each edge of a marker image, as a
 // fraction of the image side. The border's outer corners are what a detector reports.
@@ -28,7 +29,7 @@ bool isOrientableMarker(int id);
 
 // Four corners of a square as it appears in a frame, in the order of the marker image's
 // top-left, top-right, bottom-right and bottom-left corners; pixel centres at whole coordinates.
-using MarkerQuad = Quad;
+using MarkerQuad = arv::detail::Quad;
 
 // Where the outer edge of the printed image (white margin included) lies when the outer
 // corners of its black border appear at border: the view of the border square, carried on

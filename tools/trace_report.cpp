@@ -6,9 +6,9 @@
 namespace {
 
 // "scale 0.210 ms, grey 0.050 ms", each time divided by divisor.
-std::string stageTimes(const std::vector<DetectionTrace::Stage>& stages, double divisor) {
+std::string stageTimes(const std::vector<arv::DetectionTrace::Stage>& stages, double divisor) {
     std::string text;
-    for (const DetectionTrace::Stage& stage : stages) {
+    for (const arv::DetectionTrace::Stage& stage : stages) {
         char time[32];
         std::snprintf(time, sizeof time, " %.3f ms", stage.milliseconds / divisor);
         text += (text.empty() ? "" : ", ") + stage.name + time;
@@ -24,9 +24,9 @@ std::string debugImageName(int frame, const std::string& image) {
 
 }  // namespace
 
-bool writeDebugImages(const std::string& dir, int frame, const DetectionTrace& trace) {
+bool writeDebugImages(const std::string& dir, int frame, const arv::DetectionTrace& trace) {
     bool written = true;
-    for (const DetectionTrace::Image& image : trace.images()) {
+    for (const arv::DetectionTrace::Image& image : trace.images()) {
         const std::filesystem::path path =
             std::filesystem::path(dir) / debugImageName(frame, image.name);
         written = cv::imwrite(path.string(), image.image) && written;
@@ -34,9 +34,9 @@ bool writeDebugImages(const std::string& dir, int frame, const DetectionTrace& t
     return written;
 }
 
-void TimingReport::addFrame(int frame, const DetectionTrace& trace) {
+void TimingReport::addFrame(int frame, const arv::DetectionTrace& trace) {
     std::fprintf(out_, "frame %d: %s\n", frame, stageTimes(trace.stages(), 1.0).c_str());
-    for (const DetectionTrace::Stage& stage : trace.stages())
+    for (const arv::DetectionTrace::Stage& stage : trace.stages())
         totals_.addTime(stage.name, stage.milliseconds);
     ++frames_;
 }

@@ -7,6 +7,8 @@
 #include "frame_scaling.h"
 #include "square_view.h"
 
+using namespace arv::detail;
+
 namespace {
 
 constexpr double kSeveralReadingsShare = 0.0625;

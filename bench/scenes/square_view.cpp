@@ -4,6 +4,8 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+using namespace arv::detail;
+
 namespace {
 
 cv::Matx33d rotationAboutZ(double angle) {

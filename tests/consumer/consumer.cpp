@@ -1,14 +1,38 @@
 // A program outside the project using the installed detection library: it reads an image and
-// prints every marker id it finds, one line each, by the robust per-frame step (with the
-// marker's distance from its pose, in marker sides) and by the default detection.
-#include <arviewer/detection.h>
+// prints every marker id it finds, one line each, in the robust mode (with the marker's distance
+// from its pose, in marker sides) and in the contour mode; given a second path, it writes the
+// image in grey with the contour mode's markers outlined there.
+// It has a Marker, a Quad, a drawContours and a toGray of its own, with the signatures the
+// library's stages use inside: the library's header and archive must leave them to it.
+#include <arviewer/arviewer.h>
 
+#include <array>
 #include <cstdio>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+struct Quad {
+    std::array<cv::Point2f, 4> corners;
+};
+
+struct Marker {
+    int id;
+    Quad quad;
+};
+
+void toGray(const cv::Mat& image, cv::Mat& gray) { cv::cvtColor(image, gray, cv::COLOR_BGR2GRAY); }
+
+cv::Mat drawContours(const cv::Mat& gray, const std::vector<std::vector<cv::Point>>& contours) {
+    cv::Mat drawn;
+    cv::cvtColor(gray, drawn, cv::COLOR_GRAY2BGR);
+    cv::polylines(drawn, contours, true, cv::Scalar(0, 0, 255));
+    return drawn;
+}
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: %s IMAGE\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "Usage: %s IMAGE [OUTLINED.png]\n", argv[0]);
         return 2;
     }
     const cv::Mat image = cv::imread(argv[1]);
@@ -17,23 +41,31 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    DetectionOptions options(DetectionMode::Robust);
-    options.pose = true;
-    FrameDetection robust;
-    findMarkersInFrame(image, options, robust);
-    for (size_t i = 0; i < robust.oriented.size(); ++i) {
-        const std::optional<MarkerPose>& pose = robust.poses[i];
-        std::printf("robust %d distance %.2f\n", robust.oriented[i].id,
-                    pose ? cv::norm(pose->tvec) : -1.0);
+    arv::DetectorOptions robustOptions;
+    robustOptions.mode = arv::DetectionMode::Robust;
+    robustOptions.pose = true;
+    arv::Detector robust(robustOptions);
+    for (const arv::Detection& found : robust.detect(image))
+        std::printf("robust %d distance %.2f\n", found.id,
+                    found.pose ? cv::norm(found.pose->tvec) : -1.0);
+
+    cv::Mat gray;
+    toGray(image, gray);
+    arv::Detector contour;
+    std::vector<Marker> markers;
+    for (const arv::Detection& found : contour.detect(gray)) {
+        markers.push_back({found.id, {found.corners}});
+        std::printf("default %d\n", found.id);
     }
 
-    cv::Mat resized, gray;
-    scaleFrame(image, resized);
-    toGray(resized, gray);
-    std::vector<Marker> markers;
-    std::vector<cv::Mat> canonicalMarkers;
-    detectMarkers(gray, markers, canonicalMarkers);
-    for (const Marker& marker : markers)
-        if (marker.id >= 0) std::printf("default %d\n", marker.id);
+    if (argc == 3) {
+        std::vector<std::vector<cv::Point>> outlines;
+        for (const Marker& marker : markers)
+            outlines.emplace_back(marker.quad.corners.begin(), marker.quad.corners.end());
+        if (!cv::imwrite(argv[2], drawContours(gray, outlines))) {
+            std::fprintf(stderr, "Cannot write %s\n", argv[2]);
+            return 1;
+        }
+    }
     return 0;
 }

@@ -7,6 +7,8 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
+using namespace arv;
+
 namespace {
 
 // The post-processing steps the viewer's loader asks the importer for.

@@ -22,7 +22,7 @@ ViewerModel loadViewerModel(const std::string& path);
 // the nose (modelled toward -y) toward the printed top edge; seen through camera, filled in a
 // frame of frameSize.
 cv::Mat modelSilhouette(const ViewerModel& model, const cv::Matx33d& R, const cv::Vec3d& t,
-                        const CameraModel& camera, cv::Size frameSize);
+                        const arv::CameraModel& camera, cv::Size frameSize);
 
 // Where a window differs from the frame it shows, outlines filled: where the fur looks like the
 // paper or the ink it stands on the window hardly differs from the frame, but the model is

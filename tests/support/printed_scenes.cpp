@@ -5,6 +5,9 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+using namespace arv;
+using namespace arv::detail;
+
 namespace {
 
 constexpr int kPrintCellPixels = 40;

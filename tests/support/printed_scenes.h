@@ -34,7 +34,7 @@ void pasteOnBorder(cv::Mat& frame, const cv::Mat& printed, const MarkerQuad& bor
 
 // A camera without lens distortion: its focal lengths and principal point (pixels) for images
 // of the given size.
-CameraModel pinholeCamera(double fx, double fy, double cx, double cy, cv::Size imageSize);
+arv::CameraModel pinholeCamera(double fx, double fy, double cx, double cy, cv::Size imageSize);
 
 // The rotation by the given angle about an axis (any length): poses of markers in tests.
 cv::Matx33d rotation(const cv::Vec3d& axis, double degrees);
@@ -43,4 +43,4 @@ cv::Matx33d rotation(const cv::Vec3d& axis, double degrees);
 // it at pose R, t, the square side long (marker frame: origin at the square's centre, x toward
 // the printed right edge, y toward the printed top edge, z out of the printed face).
 MarkerQuad projectedMarkerCorners(const cv::Matx33d& R, const cv::Vec3d& t, double side,
-                                  const CameraModel& camera);
+                                  const arv::CameraModel& camera);

@@ -8,6 +8,8 @@
 #include "detect_markers.h"
 #include "near_duplicates.h"
 
+using namespace arv::detail;
+
 namespace {
 
 void plainFindCandidates(const std::vector<Contour>& contours, std::vector<Marker>& candidates) {

@@ -10,7 +10,7 @@
 
 // The whole detection of a grey frame: the OpenCV calls stage by stage, cells counted one
 // by one.
-void referenceDetectMarkers(const cv::Mat& gray, std::vector<Marker>& markers,
+void referenceDetectMarkers(const cv::Mat& gray, std::vector<arv::detail::Marker>& markers,
                             std::vector<cv::Mat>& canonicalMarkers);
 
 // The 5 by 5 code cells of a binarised canonical image, each counted with countNonZero.
@@ -22,5 +22,5 @@ cv::Mat referenceBackgroundBuffer(const cv::Mat& shownFrame);
 // A copy of resized with the picture warped onto the whole frame for every marker and pasted
 // wherever the warped blue value is not zero.
 cv::Mat referenceOverlay(const cv::Mat& resized, const cv::Mat& picture,
-                         const std::vector<Marker>& markers,
+                         const std::vector<arv::detail::Marker>& markers,
                          const std::vector<cv::Mat>& canonicalMarkers);

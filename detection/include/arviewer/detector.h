@@ -4,21 +4,16 @@
 /// The marker detector: arv::Detector finds the markers of an image with the options of
 /// arv::DetectorOptions and returns one arv::Detection each.
 
-#include <array>
+#include <arviewer/camera.h>
+#include <arviewer/detection.h>
+#include <arviewer/trace.h>
+
 #include <memory>
 #include <opencv2/core.hpp>
 #include <optional>
 #include <vector>
 
-#include "camera_model.h"
-#include "detection_trace.h"
-#include "marker_pose.h"
-
 namespace arv {
-
-using ::CameraModel;
-using ::DetectionTrace;
-using ::MarkerPose;
 
 /// How markers are searched for.
 enum class DetectionMode {
@@ -49,29 +44,6 @@ struct DetectorOptions {
     bool smooth = false;
 };
 
-/// One marker found in an image.
-struct Detection {
-    /// The marker's identifier, 0 to 1023.
-    int id = -1;
-    /// Outer corners of the black square in the caller's image pixels (pixel centres at whole
-    /// numbers, as in OpenCV), clockwise as seen in the image. In the robust mode they start at
-    /// the printed top-left corner.
-    std::array<cv::Point2f, 4> corners;
-    /// The mean of the corners (in the contour mode, the integer centre the viewer uses).
-    cv::Point2f center;
-    /// Quarter turns clockwise from upright of the printed marker as seen in the image (0..3).
-    int rotation = 0;
-    /// The code reads as a valid code in more than one orientation: which way up it is (and
-    /// for some codes which id) cannot be told from the image alone.
-    bool symmetric = false;
-    /// Code cells that could not be read and were decoded as unknown (0 when read whole).
-    int erased = 0;
-    /// How clearly the code was read, from 0 (barely) to 1 (every cell far from the threshold).
-    double confidence = 0.0;
-    /// The marker's pose, when poses were asked for and the corners admit one.
-    std::optional<MarkerPose> pose;
-};
-
 /// Finds markers in images, one input (a video, a camera, a sequence of images) at a time: it
 /// keeps each marker's poses from one image to the next to choose between the two tilts a
 /// small square fits, and forgets them at startInput.
@@ -79,8 +51,11 @@ class Detector {
   public:
     /// A detector with these options.
     explicit Detector(DetectorOptions options = {});
+    /// Frees what it keeps between images.
     ~Detector();
+    /// Takes over another detector's options and the markers it follows.
     Detector(Detector&&) noexcept;
+    /// Takes over another detector's options and the markers it follows.
     Detector& operator=(Detector&&) noexcept;
 
     /// The options it was made with.
