@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "oriented_marker.h"
+#include "quad.h"
 
 class DetectionTrace;
 
@@ -15,3 +16,9 @@ class DetectionTrace;
 // every outline after refinement with its id or -1, and the cells sampled of each).
 void detectMarkersRobust(const cv::Mat& gray, cv::Size frameSize,
                          std::vector<OrientedMarker>& markers, DetectionTrace* trace = nullptr);
+
+// The same, with each marker's corners also as measured, in pixels of gray (measuredCorners[i]
+// for markers[i], replaced): exact where gray is finer than the frame.
+void detectMarkersRobust(const cv::Mat& gray, cv::Size frameSize,
+                         std::vector<OrientedMarker>& markers, std::vector<Quad>& measuredCorners,
+                         DetectionTrace* trace = nullptr);
