@@ -205,6 +205,9 @@ TEST(Detector, ListsUnreadSquaresAndLeavesOutUnsureMarkersOnRequest) {
     EXPECT_EQ(all.back(), kMarkedId);
     EXPECT_EQ(std::count(all.begin(), all.end(), kMarkedId), 1);
     EXPECT_EQ(ids(inMode(DetectionMode::Contour), frame), std::vector<int>{kMarkedId});
+    unread.minConfidence = 1.5;  // above every marker's
+    EXPECT_EQ(ids(unread, frame), std::vector<int>(all.begin(), all.end() - 1));
+    unread.minConfidence = 0.0;
     unread.mode = DetectionMode::Robust;
     EXPECT_EQ(ids(unread, frame), std::vector<int>{kMarkedId});
 
@@ -214,9 +217,6 @@ TEST(Detector, ListsUnreadSquaresAndLeavesOutUnsureMarkersOnRequest) {
         sure.minConfidence = 0.6;
         EXPECT_EQ(ids(sure, markedFrame()), std::vector<int>{kMarkedId});
         EXPECT_EQ(ids(sure, smudged), std::vector<int>{});
-        sure.includeUnread = true;
-        const std::vector<int> kept = ids(sure, smudged);
-        EXPECT_EQ(std::count(kept.begin(), kept.end(), kMarkedId), 0);
     }
 }
 

@@ -58,7 +58,7 @@ struct DetectorOptions {
 
 /// One marker found in an image.
 struct Detection {
-    /// The marker's identifier, 0 to 1023.
+    /// The marker's identifier, 0 to 1023; -1 for a square of DetectorOptions::includeUnread.
     int id = -1;
     /// Outer corners of the black square in the caller's image pixels (pixel centres at whole
     /// numbers, as in OpenCV; of the flipped image with DetectorOptions::mirror), clockwise as
@@ -80,7 +80,7 @@ struct Detection {
     /// the distance of the cell's grey from the threshold that splits ink from paper, on the
     /// side it was read as, as a share of half the ink-paper contrast, capped at 1. 1 when every
     /// code cell is as dark as the ink or as light as the paper; near 0 when some cell barely
-    /// fell on its side, so one more shadow, glint or smear could have changed the id. The
+    /// fell on its side, so one more shadow, glint or smear could have changed the reading. The
     /// contour mode measures the middle of each cell of the marker's 100 by 100 image against
     /// that image's Otsu threshold; the robust mode each cell's sampled grey against the ink and
     /// paper fitted around it, a cell it could not read at all (covered, under glare, beyond the
