@@ -1,5 +1,7 @@
 #include "program_options.h"
 
+#include <arviewer/version.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -103,10 +105,15 @@ int refuseUsage(const CLI::App& app, const std::string& problem) {
 
 int parseProgramOptions(CLI::App& app, int argc, char** argv) {
     silenceLibraryWarnings();
+    app.set_version_flag("--version", app.get_name() + " " + ARVIEWER_VERSION_STRING,
+                         "Print the program's name and version and end");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::CallForVersion& version) {
+        std::puts(version.what());
         return 0;
     } catch (const CLI::ParseError& error) {
         return refuseUsage(app, error.what());

@@ -31,9 +31,10 @@ std::string positiveNumber(const std::string& text);
 void silenceLibraryWarnings();
 
 // Parses argv (after silencing the libraries' warnings, which a camera file read while parsing
-// would otherwise give): --help or -h prints the usage on standard output and ends with status 0;
-// an unknown option or a bad value is one line on standard error naming it, status 2. Returns the
-// status to end with, or -1 to go on.
+// would otherwise give): --help or -h prints the usage on standard output and ends with status 0,
+// and so does --version, which prints "PROGRAM VERSION" (the detection library's version, which
+// every program here shares); an unknown option or a bad value is one line on standard error
+// naming it, status 2. Returns the status to end with, or -1 to go on.
 int parseProgramOptions(CLI::App& app, int argc, char** argv);
 
 // Writes one line of results to standard output whole and at once, so that a message on

@@ -158,6 +158,13 @@ Tones withoutGlow(const CellValues& cells, const MarkerLight& light, const Marke
     return tones;
 }
 
+// How clearly a cell's tone shows what it was read as (paper or ink): its distance from the cut
+// on that side, as a share of half the ink-paper difference, capped at 1; 0 on the other side
+// (where only the sharpening against its neighbours' blur took it across).
+float toneMargin(float tone, bool white) {
+    return std::clamp(2.0f * (white ? tone - 0.5f : 0.5f - tone), 0.0f, 1.0f);
+}
+
 // Whether two readings of the code cells read some cell as black and white (cells unknown or
 // covered in either aside).
 bool disagree(const cv::Mat& a, const cv::Mat& b) {
@@ -178,7 +185,7 @@ bool verifyTones(const CellValues& cells, const MarkerLight& light, const Tones&
 
     int marginCells = 0, unknownBorder = 0, betweenToneBorder = 0, unknownCode = 0, outside = 0;
     std::array<int, 4> inkPerSide{};  // top, right, bottom, left
-    float clearance = 1.0f;
+    float clearance = 1.0f, confidence = 1.0f;
     reading.cells.create(kBitGridSize, kBitGridSize, CV_8UC1);
     std::vector<float> codeInk;
     float lightestCode = -std::numeric_limits<float>::infinity();
@@ -209,6 +216,7 @@ bool verifyTones(const CellValues& cells, const MarkerLight& light, const Tones&
             unsigned char& code = reading.cells.at<uchar>(row - kCodeOrigin, col - kCodeOrigin);
             code = white ? *white : (*covered)[row][col] ? kCoveredCell : kUnknownCell;
             unknownCode += !white;
+            confidence = std::min(confidence, white ? toneMargin(t, *white) : 0.0f);
             if (white == false) codeInk.push_back(t);
             if (white == true) lightestCode = std::max(lightestCode, t);
         }
@@ -226,6 +234,7 @@ bool verifyTones(const CellValues& cells, const MarkerLight& light, const Tones&
     if (outside > 0 && paper - light.ink(centre, centre) < kMinPartlySeenContrast * paper)
         return false;
     reading.clearance = clearance;
+    reading.confidence = confidence;
     reading.unclearCells = unknownBorder + unknownCode - outside;
     reading.covered = std::any_of(covered->begin(), covered->end(), [](const auto& row) {
         return std::find(row.begin(), row.end(), true) != row.end();

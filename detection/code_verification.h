@@ -13,9 +13,13 @@ namespace arv::detail {
 // print from outside it may hide the cell, rows and columns as sampled. clearance is the
 // smallest distance of a read cell from the cut, as a share of the ink-paper difference.
 // unclearCells counts the border's and the code's unknown cells that lie in the image.
+// confidence is the weakest code cell's margin: the distance of its tone from the cut, on the
+// side it was read as, as a share of half the ink-paper difference, capped at 1; 0 where a code
+// cell was not read.
 struct CodeReading {
     cv::Mat cells;
     float clearance = 0.0f;
+    float confidence = 0.0f;
     int unclearCells = 0;
     bool covered = false;  // some cells hidden by something laid over the print
 };

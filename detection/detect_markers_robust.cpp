@@ -57,11 +57,13 @@ constexpr float kSettledCorner = 0.01f;
 constexpr int kMaxSettlingPasses = 6;
 
 // A reading with how sure it is (its unclear cells and its clearance), to choose between two
-// readings of one marker, and its place in the order the outlines were found.
+// readings of one marker, its code's confidence (naming the marker again from settled corners
+// makes a new OrientedMarker) and its place in the order the outlines were found.
 struct Reading {
     OrientedMarker marker;
     int unclearCells;
     float clearance;
+    float confidence;
     float side;
     size_t order;
 
@@ -117,6 +119,7 @@ bool readMarker(const cv::Mat& gray, float sourceScale, StageTimer& timer, Attem
     attempt.code = code.cells;
     reading.clearance = code.clearance;
     reading.unclearCells = code.unclearCells;
+    reading.confidence = code.confidence;
     return true;
 }
 
@@ -240,7 +243,15 @@ void addAttemptImages(const std::vector<Attempt>& attempts, const cv::Mat& gray,
 
 void detectMarkersRobust(const cv::Mat& gray, cv::Size frameSize,
                          std::vector<OrientedMarker>& markers, DetectionTrace* trace) {
+    std::vector<Quad> measuredCorners;
+    detectMarkersRobust(gray, frameSize, markers, measuredCorners, trace);
+}
+
+void detectMarkersRobust(const cv::Mat& gray, cv::Size frameSize,
+                         std::vector<OrientedMarker>& markers, std::vector<Quad>& measuredCorners,
+                         DetectionTrace* trace) {
     markers.clear();
+    measuredCorners.clear();
     if (gray.empty()) return;
     StageTimer timer(trace);
     cv::Mat searched = gray;
@@ -287,6 +298,8 @@ void detectMarkersRobust(const cv::Mat& gray, cv::Size frameSize,
     }
     keepOnePerMarker(readings);
     for (Reading& reading : readings) {
+        measuredCorners.push_back(reading.marker.corners);
+        reading.marker.confidence = reading.confidence;
         for (cv::Point2f& corner : reading.marker.corners)
             corner = sourceToFrame(corner, gray.size(), frameSize);
         markers.push_back(reading.marker);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "oriented_marker.h"
+#include "quad.h"
 
 namespace arv::detail {
 
@@ -17,5 +18,11 @@ namespace arv::detail {
 // every outline after refinement with its id or -1, and the cells sampled of each).
 void detectMarkersRobust(const cv::Mat& gray, cv::Size frameSize,
                          std::vector<OrientedMarker>& markers, DetectionTrace* trace = nullptr);
+
+// The same, with each marker's corners also as measured, in pixels of gray (measuredCorners[i]
+// for markers[i], replaced): exact where gray is finer than the frame.
+void detectMarkersRobust(const cv::Mat& gray, cv::Size frameSize,
+                         std::vector<OrientedMarker>& markers, std::vector<Quad>& measuredCorners,
+                         DetectionTrace* trace = nullptr);
 
 }  // namespace arv::detail

@@ -1,32 +1,79 @@
 #include <arviewer/detector.h>
 #include <arviewer/version.h>
 
+#include <algorithm>
+
+#include "canonical_confidence.h"
+#include "canonical_warp.h"
 #include "frame_detection.h"
 #include "frame_mapping.h"
 #include "frame_scaling.h"
 
 namespace arv {
 
+using namespace detail;
+
 const char* version() { return ARVIEWER_VERSION_STRING; }
 
 struct Detector::State {
     DetectorOptions options;
-    detail::DetectionOptions frameOptions;
-    detail::FrameDetection found;
+    DetectionOptions frameOptions;
+    FrameDetection found;
 };
 
 namespace {
 
-detail::DetectionOptions frameOptionsOf(const DetectorOptions& options) {
-    detail::DetectionOptions frame(options.mode == DetectionMode::Robust || options.pose
-                                       ? DetectionMode::Robust
-                                       : DetectionMode::Contour);
+DetectionOptions frameOptionsOf(const DetectorOptions& options) {
+    DetectionOptions frame(options.mode == DetectionMode::Robust || options.pose
+                               ? DetectionMode::Robust
+                               : DetectionMode::Contour);
     frame.pose = options.pose;
     frame.camera = options.camera;
     frame.markerSide = options.markerSide;
     frame.mirror = options.mirror;
     frame.smooth = options.smooth;
     return frame;
+}
+
+// The robust mode's markers, their corners as measured in the caller's image.
+std::vector<Detection> robustDetections(const FrameDetection& found) {
+    std::vector<Detection> detections;
+    for (size_t i = 0; i < found.oriented.size(); ++i) {
+        const OrientedMarker& marker = found.oriented[i];
+        Detection& detection = detections.emplace_back();
+        detection.id = marker.id;
+        detection.corners = found.sourceCorners[i];
+        detection.center = quadCentre(detection.corners);
+        detection.rotation = marker.rotation;
+        detection.symmetric = marker.symmetric;
+        detection.erased = marker.erased;
+        detection.confidence = marker.confidence;
+        if (i < found.poses.size()) detection.pose = found.poses[i];
+    }
+    return detections;
+}
+
+// The contour mode's squares (those read, or all of them), their whole-pixel corners in the
+// 640-wide frame mapped to the caller's image, each read code's confidence measured on its
+// canonical image in grey (the detection keeps only the binarised one).
+std::vector<Detection> contourDetections(const FrameDetection& found, bool includeUnread,
+                                         cv::Size imageSize) {
+    std::vector<Detection> detections;
+    const cv::Size frameSize = found.resized.size();
+    const auto toImage = [&](cv::Point2f p) { return frameToSource(p, imageSize, frameSize); };
+    cv::Mat gray, canonical;
+    toGray(found.resized, gray);
+    for (const Marker& marker : found.markers) {
+        if (marker.id < 0 && !includeUnread) continue;
+        Detection& detection = detections.emplace_back();
+        detection.id = marker.id;
+        for (size_t k = 0; k < 4; ++k) detection.corners[k] = toImage(marker.corners[k]);
+        detection.center = toImage(marker.center);
+        if (marker.id < 0) continue;
+        warpToCanonical(gray, marker.fromCanonical, canonical);
+        detection.confidence = canonicalCodeConfidence(canonical);
+    }
+    return detections;
 }
 
 }  // namespace
@@ -42,41 +89,21 @@ Detector& Detector::operator=(Detector&&) noexcept = default;
 
 const DetectorOptions& Detector::options() const { return state_->options; }
 
-void Detector::startInput() { detail::forgetTracks(state_->found); }
+void Detector::startInput() { forgetTracks(state_->found); }
 
 std::vector<Detection> Detector::detect(const cv::Mat& image, DetectionTrace* trace) {
-    std::vector<Detection> detections;
-    detail::FrameDetection& found = state_->found;
-    if (!detail::findMarkersInFrame(image, state_->frameOptions, found, trace)) return detections;
-    const cv::Size frameSize = found.resized.size();
-    const auto toImage = [&](cv::Point2f p) {
-        return detail::frameToSource(p, image.size(), frameSize);
+    const DetectorOptions& options = state_->options;
+    FrameDetection& found = state_->found;
+    if (!findMarkersInFrame(image, state_->frameOptions, found, trace)) return {};
+    std::vector<Detection> detections =
+        state_->frameOptions.mode == DetectionMode::Robust
+            ? robustDetections(found)
+            : contourDetections(found, options.includeUnread, image.size());
+    const auto tooUnsure = [&](const Detection& d) {
+        return d.id >= 0 && d.confidence < options.minConfidence;
     };
-    if (state_->frameOptions.mode == DetectionMode::Robust) {
-        for (size_t i = 0; i < found.oriented.size(); ++i) {
-            const detail::OrientedMarker& marker = found.oriented[i];
-            Detection detection;
-            detection.id = marker.id;
-            for (size_t k = 0; k < 4; ++k) detection.corners[k] = toImage(marker.corners[k]);
-            detection.center = toImage(marker.center());
-            detection.rotation = marker.rotation;
-            detection.symmetric = marker.symmetric;
-            detection.erased = marker.erased;
-            detection.confidence = 1.0;
-            if (i < found.poses.size()) detection.pose = found.poses[i];
-            detections.push_back(detection);
-        }
-        return detections;
-    }
-    for (const detail::Marker& marker : found.markers) {
-        if (marker.id < 0) continue;
-        Detection detection;
-        detection.id = marker.id;
-        for (size_t k = 0; k < 4; ++k) detection.corners[k] = toImage(marker.corners[k]);
-        detection.center = toImage(marker.center);
-        detection.confidence = 1.0;
-        detections.push_back(detection);
-    }
+    detections.erase(std::remove_if(detections.begin(), detections.end(), tooUnsure),
+                     detections.end());
     return detections;
 }
 

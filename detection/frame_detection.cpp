@@ -5,6 +5,7 @@
 #include "detect_markers.h"
 #include "detect_markers_robust.h"
 #include "detection_trace.h"
+#include "frame_mapping.h"
 #include "frame_scaling.h"
 #include "marker_from_oriented.h"
 
@@ -31,6 +32,15 @@ bool findMarkersInFrame(const cv::Mat& frame, cv::Mat& resized, std::vector<Mark
 
 namespace {
 
+// Corners measured in an image of searchedSize, in pixels of the frame it was made from.
+Quad inFramePixels(const Quad& measured, cv::Size frameSize, cv::Size searchedSize) {
+    if (searchedSize == frameSize) return measured;
+    Quad corners;
+    for (size_t k = 0; k < corners.size(); ++k)
+        corners[k] = frameToSource(measured[k], frameSize, searchedSize);
+    return corners;
+}
+
 // The robust mode measures at the source's resolution when that is finer than the
 // processing frame's.
 void findMarkersRobust(const cv::Mat& frame, FrameDetection& result, DetectionTrace* trace) {
@@ -40,9 +50,12 @@ void findMarkersRobust(const cv::Mat& frame, FrameDetection& result, DetectionTr
     cv::Mat gray;
     toGray(frame.cols > kProcessingWidth ? frame : result.resized, gray);
     timer.lap("grey");
-    detectMarkersRobust(gray, result.resized.size(), result.oriented, trace);
+    std::vector<Quad> measured;
+    detectMarkersRobust(gray, result.resized.size(), result.oriented, measured, trace);
     for (const OrientedMarker& oriented : result.oriented)
         result.markers.push_back(markerFromOriented(oriented));
+    for (const Quad& corners : measured)
+        result.sourceCorners.push_back(inFramePixels(corners, frame.size(), gray.size()));
 }
 
 }  // namespace
@@ -61,6 +74,7 @@ bool findMarkersInFrame(const cv::Mat& source, const DetectionOptions& options,
     result.markers.clear();
     result.canonicalMarkers.clear();
     result.oriented.clear();
+    result.sourceCorners.clear();
     result.poses.clear();
     if (options.mode == DetectionMode::Contour && !options.pose)
         return findMarkersInFrame(frame, result.resized, result.markers, result.canonicalMarkers,

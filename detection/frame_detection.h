@@ -12,6 +12,7 @@
 #include "marker_pose.h"
 #include "oriented_marker.h"
 #include "pose_tracking.h"
+#include "quad.h"
 
 namespace arv::detail {
 
@@ -50,13 +51,15 @@ struct DetectionOptions {
 // pair up entry by entry. The robust mode reads each code from the source itself and makes no
 // canonical images (canonicalMarkers stays empty; a marker's square is kCanonicalSize a side);
 // there oriented holds the reading each entry of markers was made from, and with poses, poses
-// the pose of each (none where the corners admit none). tracks follows the markers' poses from
-// one frame to the next.
+// the pose of each (none where the corners admit none), and sourceCorners the corners of each in
+// pixels of the frame given (flipped, with mirror), as measured where the frame is wider than the
+// processing frame. tracks follows the markers' poses from one frame to the next.
 struct FrameDetection {
     cv::Mat resized;
     std::vector<Marker> markers;
     std::vector<cv::Mat> canonicalMarkers;
     std::vector<OrientedMarker> oriented;
+    std::vector<Quad> sourceCorners;
     std::vector<std::optional<MarkerPose>> poses;
     PoseTracks tracks;
 };

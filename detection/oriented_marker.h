@@ -20,6 +20,10 @@ struct OrientedMarker {
     // Code cells that could not be read (saturated by glare, covered, outside the frame) and
     // were decoded as unknown: 0 for a marker read whole.
     int erased = 0;
+    // How clearly the code was read, 0 to 1: the weakest code cell's distance from the cut
+    // between ink and paper, as a share of half their difference (1 for cells as dark as the
+    // ink and as light as the paper; 0 where a cell could not be told at all).
+    float confidence = 0.0f;
 
     // Mean of the four corners.
     cv::Point2f center() const;

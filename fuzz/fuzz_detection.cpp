@@ -61,13 +61,17 @@ void checkMarkers(const FrameDetection& result, bool robust) {
     }
 }
 
-// Robust markers are read ones, with finite corners, and the viewer's records are made of them.
+// Robust markers are read ones, with finite corners in both frames and a confidence, and the
+// viewer's records are made of them.
 void checkOriented(const FrameDetection& result) {
     FUZZ_CHECK(result.oriented.size() == result.markers.size());
+    FUZZ_CHECK(result.sourceCorners.size() == result.oriented.size());
     for (size_t i = 0; i < result.oriented.size(); ++i) {
         const OrientedMarker& oriented = result.oriented[i];
         FUZZ_CHECK(oriented.id >= 0 && oriented.id <= kMaxMarkerId);
         FUZZ_CHECK(oriented.rotation >= 0 && oriented.rotation <= 3);
+        FUZZ_CHECK(oriented.confidence >= 0.0f && oriented.confidence <= 1.0f);
+        for (const cv::Point2f& corner : result.sourceCorners[i]) FUZZ_CHECK(isFinite(corner));
         cv::Point2d sum(0.0, 0.0);
         for (const cv::Point2f& corner : oriented.corners) {
             FUZZ_CHECK(isFinite(corner));
@@ -111,7 +115,7 @@ void detectAndCheck(const cv::Mat& frame, const DetectionOptions& options, Frame
     if (!accepted) {
         FUZZ_CHECK(result.resized.empty() && result.markers.empty() &&
                    result.canonicalMarkers.empty() && result.oriented.empty() &&
-                   result.poses.empty());
+                   result.sourceCorners.empty() && result.poses.empty());
         return;
     }
     FUZZ_CHECK(result.resized.size() == cv::Size(kProcessingWidth, scaledHeight(frame.size())));

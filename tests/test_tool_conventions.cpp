@@ -1,6 +1,7 @@
-// The command-line conventions every program here follows, tool by tool: help on standard
-// output with status 0, and an unknown option or a bad value in one line on standard error,
-// naming it, with status 2 and nothing else done.
+// The command-line conventions every program here follows, tool by tool: help and the version
+// on standard output with status 0, and an unknown option or a bad value in one line on standard
+// error, naming it, with status 2 and nothing else done.
+#include <arviewer/version.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -80,4 +81,16 @@ TEST(ToolConventions, HelpUnknownOptionsAndBadValuesOnEveryTool) {
     }
     EXPECT_TRUE(fs::is_empty(workDir.str())) << "no program wrote a file while refusing";
     fs::current_path(before);
+}
+
+TEST(ToolConventions, VersionOnEveryTool) {
+    std::vector<ToolCall> calls;
+    for (const Tool& tool : kTools) calls.push_back(withoutDisplay(tool, {"--version"}));
+    const std::vector<ToolResult> runs = runTools(calls);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(kTools[i].name);
+        EXPECT_EQ(runs[i].status, 0) << runs[i].err;
+        EXPECT_EQ(runs[i].out, kTools[i].name + " " + ARVIEWER_VERSION_STRING + "\n");
+        EXPECT_EQ(runs[i].err, "");
+    }
 }

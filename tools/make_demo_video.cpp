@@ -201,9 +201,9 @@ Camera clipCamera(cv::Size size) {
 }
 
 // The same camera as a camera file holds it.
-CameraModel clipCameraModel(cv::Size size) {
+arv::CameraModel clipCameraModel(cv::Size size) {
     const Camera camera = clipCamera(size);
-    CameraModel model;
+    arv::CameraModel model;
     model.cameraMatrix = {camera.focal, 0.0,          camera.principal.x,
                           0.0,          camera.focal, camera.principal.y,
                           0.0,          0.0,          1.0};
@@ -399,7 +399,7 @@ int main(int argc, char** argv) {
     }
     std::string problem;
     if (!options->cameraPath.empty() &&
-        !writeCameraFile(options->cameraPath, clipCameraModel(size), 0.0, &problem)) {
+        !arv::writeCameraFile(options->cameraPath, clipCameraModel(size), 0.0, &problem)) {
         std::cerr << "make_demo_video: cannot write " << options->cameraPath << ": " << problem
                   << "\n";
         return 1;

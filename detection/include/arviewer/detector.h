@@ -42,6 +42,13 @@ struct DetectorOptions {
     /// With poses, filter each marker's pose over the images of one input (steady on a still
     /// marker, for drawing); without it each image's pose is its own measurement.
     bool smooth = false;
+    /// Also the squares whose code was not read, with id -1 and confidence 0, as the contour
+    /// mode finds them (the robust mode lists only the markers whose code it read, and ignores
+    /// it). Off by default.
+    bool includeUnread = false;
+    /// Leave out the markers read with a confidence below this (see Detection::confidence);
+    /// the squares of includeUnread stay. 0 by default: every marker read.
+    double minConfidence = 0.0;
 };
 
 /// Finds markers in images, one input (a video, a camera, a sequence of images) at a time: it
