@@ -35,15 +35,28 @@ DetectionOptions frameOptionsOf(const DetectorOptions& options) {
     return frame;
 }
 
-// The robust mode's markers, their corners as measured in the caller's image.
-std::vector<Detection> robustDetections(const FrameDetection& found) {
+// The four corners and their mean.
+void setCorners(Detection& detection, const std::array<cv::Point2d, 4>& corners) {
+    detection.corners = corners;
+    detection.center = (corners[0] + corners[1] + corners[2] + corners[3]) / 4.0;
+}
+
+// The robust mode's markers, their corners as measured in the caller's image where it was
+// searched at its own resolution, else mapped from the processing frame they were measured in.
+std::vector<Detection> robustDetections(const FrameDetection& found, cv::Size imageSize) {
     std::vector<Detection> detections;
+    const cv::Size frameSize = found.resized.size();
+    const bool measuredInImage = imageSize.width > frameSize.width;
     for (size_t i = 0; i < found.oriented.size(); ++i) {
         const OrientedMarker& marker = found.oriented[i];
         Detection& detection = detections.emplace_back();
         detection.id = marker.id;
-        detection.corners = found.sourceCorners[i];
-        detection.center = quadCentre(detection.corners);
+        std::array<cv::Point2d, 4> corners;
+        for (size_t k = 0; k < corners.size(); ++k)
+            corners[k] = measuredInImage
+                             ? cv::Point2d(found.sourceCorners[i][k])
+                             : frameToSource(cv::Point2d(marker.corners[k]), imageSize, frameSize);
+        setCorners(detection, corners);
         detection.rotation = marker.rotation;
         detection.symmetric = marker.symmetric;
         detection.erased = marker.erased;
@@ -60,7 +73,9 @@ std::vector<Detection> contourDetections(const FrameDetection& found, bool inclu
                                          cv::Size imageSize) {
     std::vector<Detection> detections;
     const cv::Size frameSize = found.resized.size();
-    const auto toImage = [&](cv::Point2f p) { return frameToSource(p, imageSize, frameSize); };
+    const auto toImage = [&](cv::Point p) {
+        return frameToSource(cv::Point2d(p), imageSize, frameSize);
+    };
     cv::Mat gray, canonical;
     toGray(found.resized, gray);
     for (const Marker& marker : found.markers) {
@@ -97,7 +112,7 @@ std::vector<Detection> Detector::detect(const cv::Mat& image, DetectionTrace* tr
     if (!findMarkersInFrame(image, state_->frameOptions, found, trace)) return {};
     std::vector<Detection> detections =
         state_->frameOptions.mode == DetectionMode::Robust
-            ? robustDetections(found)
+            ? robustDetections(found, image.size())
             : contourDetections(found, options.includeUnread, image.size());
     const auto tooUnsure = [&](const Detection& d) {
         return d.id >= 0 && d.confidence < options.minConfidence;

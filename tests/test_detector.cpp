@@ -37,7 +37,8 @@ cv::Mat frameWith(cv::Size size, int id, const MarkerQuad& border, uint64_t seed
 
 double worstCornerError(const Detection& found, const MarkerQuad& truth) {
     double worst = 0.0;
-    for (int k = 0; k < 4; ++k) worst = std::max(worst, cv::norm(found.corners[k] - truth[k]));
+    for (int k = 0; k < 4; ++k)
+        worst = std::max(worst, cv::norm(found.corners[k] - cv::Point2d(truth[k])));
     return worst;
 }
 
@@ -46,7 +47,8 @@ double worstCornerError(const Detection& found, const MarkerQuad& truth) {
 MarkerQuad alignedTo(const MarkerQuad& truth, const Detection& found) {
     int first = 0;
     for (int k = 1; k < 4; ++k)
-        if (cv::norm(truth[k] - found.corners[0]) < cv::norm(truth[first] - found.corners[0]))
+        if (cv::norm(cv::Point2d(truth[k]) - found.corners[0]) <
+            cv::norm(cv::Point2d(truth[first]) - found.corners[0]))
             first = k;
     MarkerQuad turned;
     for (int k = 0; k < 4; ++k) turned[k] = truth[(first + k) % 4];
@@ -81,14 +83,16 @@ TEST(Detector, GivesCornersInTheCallersPixelsAtEveryImageSize) {
         ASSERT_EQ(sharp.size(), 1u);
         EXPECT_EQ(sharp[0].id, 433);
         EXPECT_LE(worstCornerError(sharp[0], truth), kRobustError);
-        EXPECT_LE(cv::norm(sharp[0].center - (truth[0] + truth[1] + truth[2] + truth[3]) / 4),
+        EXPECT_LE(cv::norm(sharp[0].center -
+                           cv::Point2d((truth[0] + truth[1] + truth[2] + truth[3]) / 4)),
                   kRobustError);
         if (c.size.width > kProcessingWidth) {
             std::vector<OrientedMarker> markers;
             std::vector<Quad> measured;
             detectMarkersRobust(image, {kProcessingWidth, scaledHeight(c.size)}, markers, measured);
             ASSERT_EQ(measured.size(), 1u);
-            for (int k = 0; k < 4; ++k) EXPECT_EQ(sharp[0].corners[k], measured[0][k]) << k;
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(sharp[0].corners[k], cv::Point2d(measured[0][k])) << k;
         }
 
         Detector contour(inMode(DetectionMode::Contour));
@@ -98,7 +102,7 @@ TEST(Detector, GivesCornersInTheCallersPixelsAtEveryImageSize) {
         EXPECT_LE(worstCornerError(whole[0], alignedTo(truth, whole[0])), c.contourError);
         const cv::Point2d toFrame(640.0 / c.size.width,
                                   static_cast<double>(scaledHeight(c.size)) / c.size.height);
-        for (const cv::Point2f& corner : whole[0].corners) {
+        for (const cv::Point2d& corner : whole[0].corners) {
             const double x = (corner.x + 0.5) * toFrame.x - 0.5,
                          y = (corner.y + 0.5) * toFrame.y - 0.5;
             EXPECT_NEAR(x, std::round(x), 1e-4) << "a whole pixel of the 640-wide frame";

@@ -1,5 +1,6 @@
 // arscan: runs the viewer's per-frame detection over a video, a camera or image files and
 // prints one JSON object per frame on standard output.
+#include <arviewer/detector.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "detection_trace.h"
 #include "frame_detection.h"
+#include "frame_mapping.h"
+#include "frame_scaling.h"
 #include "program_options.h"
 #include "trace_report.h"
 
@@ -92,31 +94,63 @@ Json poseEntry(const std::optional<arv::MarkerPose>& pose) {
             {"error", rounded(pose->error, kPixelScale)}};
 }
 
-Json markerEntry(const arv::detail::Marker& marker) {
+// The lines give markers in pixels of the frame scaled to 640 wide, where the viewer sees them:
+// the detector's corners, in the source's pixels, mapped there. (Given in double precision,
+// they map back to exactly the processing frame's own values.)
+struct FrameMapping {
+    cv::Size source, frame;
+    cv::Point2f operator()(const cv::Point2d& p) const {
+        return cv::Point2f(arv::detail::sourceToFrame(p, source, frame));
+    }
+};
+
+// The default mode's squares: whole pixels.
+Json contourEntry(const arv::Detection& marker, const FrameMapping& toFrame) {
+    const auto wholePoint = [&](const cv::Point2d& p) {
+        const cv::Point2f inFrame = toFrame(p);
+        return point(cv::Point(static_cast<int>(std::lround(inFrame.x)),
+                               static_cast<int>(std::lround(inFrame.y))));
+    };
     Json corners = Json::array();
-    for (const cv::Point& corner : marker.corners) corners.push_back(point(corner));
-    return {{"id", marker.id}, {"center", point(marker.center)}, {"corners", corners}};
+    for (const cv::Point2d& corner : marker.corners) corners.push_back(wholePoint(corner));
+    return {{"id", marker.id}, {"center", wholePoint(marker.center)}, {"corners", corners}};
 }
 
-Json orientedEntry(const arv::detail::OrientedMarker& marker) {
+Json robustEntry(const arv::Detection& marker, const FrameMapping& toFrame, bool pose) {
+    arv::detail::OrientedMarker inFrame;
+    for (size_t k = 0; k < inFrame.corners.size(); ++k)
+        inFrame.corners[k] = toFrame(marker.corners[k]);
     Json corners = Json::array();
-    for (const cv::Point2f& corner : marker.corners) corners.push_back(point(corner));
-    return {{"id", marker.id},
-            {"center", point(marker.center())},
-            {"corners", corners},
-            {"rotation", marker.rotation},
-            {"symmetric", marker.symmetric},
-            {"erased", marker.erased}};
+    for (const cv::Point2f& corner : inFrame.corners) corners.push_back(point(corner));
+    Json entry = {{"id", marker.id},
+                  {"center", point(inFrame.center())},
+                  {"corners", corners},
+                  {"rotation", marker.rotation},
+                  {"symmetric", marker.symmetric},
+                  {"erased", marker.erased}};
+    if (pose) entry["pose"] = poseEntry(marker.pose);
+    return entry;
 }
 
-// Runs the library's per-frame step itself rather than arv::Detector: the lines give the
-// markers in the 640-wide frame the viewer sees, where the robust corners of a source narrower
-// than that frame are measured. Mapped back from the Detector's corners, in the source's float
-// pixels, about one printed coordinate in five hundred would come out a thousandth off.
+arv::DetectorOptions detectorOptions(const Options& options) {
+    arv::DetectorOptions detector;
+    detector.mode = options.detection.mode;
+    detector.pose = options.detection.pose;
+    detector.camera = options.detection.camera;
+    detector.markerSide = options.detection.markerSide;
+    detector.mirror = options.detection.mirror;
+    detector.smooth = options.detection.smooth;
+    detector.includeUnread = options.all;
+    return detector;
+}
+
 class FrameScanner {
   public:
     explicit FrameScanner(const Options& options)
-        : options_(options), trace_(!options.debugDir.empty()), timing_(stderr) {}
+        : options_(options),
+          detector_(detectorOptions(options)),
+          trace_(!options.debugDir.empty()),
+          timing_(stderr) {}
 
     bool traced() const { return options_.timing || !options_.debugDir.empty(); }
     // Progress goes to a terminal's standard error, unless the timing lines go there.
@@ -132,7 +166,7 @@ class FrameScanner {
 
     // Before the first frame of each input: the markers followed in one are not those of the
     // next, even where the same ids stand in the same places.
-    void startInput() { arv::detail::forgetTracks(found_); }
+    void startInput() { detector_.startInput(); }
 
     // One frame of the named source; time (seconds) is left out when negative. False when the
     // results can no longer be written.
@@ -140,26 +174,22 @@ class FrameScanner {
         if (source != lastSource_)
             warnOfCameraMismatch("arscan", options_.detection, frame.size(), source);
         lastSource_ = source;
-        if (!arv::detail::findMarkersInFrame(frame, options_.detection, found_,
-                                             traced() ? &trace_ : nullptr)) {
+        if (!arv::detail::fitsProcessingBounds(frame.size())) {
             std::fprintf(stderr, "arscan: frame too tall to process: %dx%d (frame %d of %s)\n",
                          frame.cols, frame.rows, frameNumber_++, source.c_str());
             refusedFrames_ = true;
             return true;
         }
+        const std::vector<arv::Detection> found =
+            detector_.detect(frame, traced() ? &trace_ : nullptr);
         report(frameNumber_);
+        const FrameMapping toFrame{
+            frame.size(), {arv::detail::kProcessingWidth, arv::detail::scaledHeight(frame.size())}};
         Json markers = Json::array();
-        if (options_.detection.mode == arv::DetectionMode::Robust) {
-            for (size_t i = 0; i < found_.oriented.size(); ++i) {
-                Json entry = orientedEntry(found_.oriented[i]);
-                if (options_.detection.pose) entry["pose"] = poseEntry(found_.poses[i]);
-                markers.push_back(entry);
-            }
-        } else {
-            for (const arv::detail::Marker& marker : found_.markers) {
-                if (marker.id != -1 || options_.all) markers.push_back(markerEntry(marker));
-            }
-        }
+        for (const arv::Detection& marker : found)
+            markers.push_back(options_.detection.mode == arv::DetectionMode::Robust
+                                  ? robustEntry(marker, toFrame, options_.detection.pose)
+                                  : contourEntry(marker, toFrame));
         Json line = {{"frame", frameNumber_++}, {"source", source}};
         if (time >= 0.0) line["time"] = rounded(time, kTimeScale);
         line["markers"] = markers;
@@ -180,7 +210,7 @@ class FrameScanner {
     const Options& options_;
     int frameNumber_ = 0;
     std::string lastSource_;  // whose frames were last scanned: the warnings are once a source
-    arv::detail::FrameDetection found_;
+    arv::Detector detector_;
     arv::DetectionTrace trace_;
     TimingReport timing_;
     bool debugWriteFailed_ = false;

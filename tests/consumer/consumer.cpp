@@ -13,7 +13,7 @@
 #include <vector>
 
 struct Quad {
-    std::array<cv::Point2f, 4> corners;
+    std::array<cv::Point2d, 4> corners;
 };
 
 struct Marker {

@@ -15,15 +15,16 @@ namespace arv {
 struct Detection {
     /// The marker's identifier, 0 to 1023; -1 for a square of DetectorOptions::includeUnread.
     int id = -1;
-    /// Outer corners of the black square in the caller's image pixels (pixel centres at whole
+    /// Outer corners of the black square in the caller's image pixels, in double precision so
+    /// that they map back to any other scale of the image exactly (pixel centres at whole
     /// numbers, as in OpenCV; of the flipped image with DetectorOptions::mirror), clockwise as
     /// seen in the image. The contour mode's are the whole pixels of the image scaled to 640
     /// wide, mapped to the caller's. The robust mode's are sub-pixel and start at the printed
     /// top-left corner; in an image over 640 wide they are measured in the image itself.
-    std::array<cv::Point2f, 4> corners;
+    std::array<cv::Point2d, 4> corners;
     /// The mean of the corners (in the contour mode, the whole-pixel centre the viewer uses,
     /// mapped alike).
-    cv::Point2f center;
+    cv::Point2d center;
     /// Quarter turns clockwise from upright of the printed marker as seen in the image (0..3).
     int rotation = 0;
     /// The code reads as a valid code in more than one orientation: which way up it is (and
