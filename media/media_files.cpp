@@ -26,7 +26,7 @@ std::string pluginPath() {
 
 const MediaPlugin& loadPlugin() {
     // Kept loaded until the program ends: what it opens may live as long as the program.
-    void* library = dlopen(pluginPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(pluginPath().c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!library) cannotLoad(dlerror());
     const auto entry =
         reinterpret_cast<const MediaPlugin* (*)()>(dlsym(library, AR_MEDIA_PLUGIN_ENTRY));

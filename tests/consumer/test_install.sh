@@ -39,7 +39,8 @@ expect_listing "$data" Phong.f Phong.v Straightened.f Straightened.v bunny.3DS b
 expect_files "$include/detection.h" "$lib/libarviewer-detection.a" \
   "$lib/libarviewer-detection.so.0" "$lib/pkgconfig/arviewer-detection.pc" \
   "$lib/pkgconfig/arviewer-detection-static.pc" "$lib/cmake/arviewer/arviewerConfig.cmake" \
-  "$lib/cmake/arviewer/arviewerConfigVersion.cmake" "$lib/cmake/arviewer/arviewerTargets.cmake"
+  "$lib/cmake/arviewer/arviewerConfigVersion.cmake" "$lib/cmake/arviewer/arviewerTargets.cmake" \
+  "$lib/arviewer/arviewer-media.so"
 help=$(env -u DISPLAY "$bin/arviewer" --help) || fail "the installed viewer's --help failed"
 grep -q -- --robust <<< "$help" || fail "the installed viewer's --help: $help"
 
