@@ -1,7 +1,6 @@
 #include "command_line.h"
 
 #include <cstdio>
-#include <opencv2/imgcodecs.hpp>
 #include <optional>
 
 #include "picture_size.h"
@@ -18,7 +17,7 @@ SourceSettings parseCommandLine(int argc, char** argv) {
     return settings;
 }
 
-void openVideoSource(const SourceSettings& settings, cv::VideoCapture& source) {
+void openVideoSource(const SourceSettings& settings, media::VideoCapture& source) {
     if (settings.useCamera) {
         source.open(settings.cameraIndex);
     } else {
@@ -42,7 +41,7 @@ bool loadOverlayPicture(const std::string& path, cv::Mat& picture) {
                     size->width, size->height);
         return false;
     }
-    picture = cv::imread(path, cv::IMREAD_COLOR);
+    picture = media::imread(path, cv::IMREAD_COLOR);
     if (!picture.empty()) return true;
     std::printf("Error: can't read picture: %s\n", path.c_str());
     return false;

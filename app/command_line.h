@@ -1,7 +1,8 @@
 #pragma once
 
-#include <opencv2/videoio.hpp>
 #include <string>
+
+#include "media_files.h"
 
 // What the command line asks for, decided before anything is opened, so that it can be
 // checked without a camera. Words beyond the video and the picture path are ignored.
@@ -35,4 +36,4 @@ std::string sourceName(const SourceSettings& settings);
 
 // Opens the camera or the file; one that cannot be opened is reported in one line on standard
 // output, "Error: can't open video source: NAME", and shows later as reads that fail.
-void openVideoSource(const SourceSettings& settings, cv::VideoCapture& source);
+void openVideoSource(const SourceSettings& settings, media::VideoCapture& source);

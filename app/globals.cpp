@@ -1,6 +1,6 @@
 #include "globals.h"
 
-cv::VideoCapture videoSource;
+media::VideoCapture videoSource;
 cv::Mat overlayPicture;
 SceneRenderer sceneRenderer;
 cv::Mat shownFrame;

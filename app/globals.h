@@ -9,6 +9,7 @@
 #include "frame_detection.h"
 #include "lens_undistortion.h"
 #include "marker.h"
+#include "media_files.h"
 #include "scene_bounds.h"
 #include "scene_renderer.h"
 #include "straightened_frame_drawer.h"
@@ -16,7 +17,7 @@
 #include "viewer_options.h"
 
 // State that lives for the whole run; constructed before main in this order.
-extern cv::VideoCapture videoSource;
+extern media::VideoCapture videoSource;
 extern cv::Mat overlayPicture;
 // The model and the program that draws it.
 extern SceneRenderer sceneRenderer;

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 bool startPlayback(const ViewerOptions& options, const SourceSettings& settings,
-                   cv::VideoCapture& source, cv::Size pictureSize, VideoPlayback& playback) {
+                   media::VideoCapture& source, cv::Size pictureSize, VideoPlayback& playback) {
     playback.sourceName = sourceName(settings);
     playback.realtime = options.realtime && !settings.useCamera;
     playback.loop = options.loop && !settings.useCamera && options.recordPath.empty();
@@ -27,7 +27,7 @@ bool startPlayback(const ViewerOptions& options, const SourceSettings& settings,
     return false;
 }
 
-bool readNextFrame(cv::VideoCapture& source, VideoPlayback& playback, cv::Mat& frame) {
+bool readNextFrame(media::VideoCapture& source, VideoPlayback& playback, cv::Mat& frame) {
     if (playback.realtime) playback.clock.waitForNextFrame();
     bool read = source.read(frame);
     playback.startedOver =

@@ -27,12 +27,12 @@ struct VideoPlayback {
 // file at the given picture size and the source's frame rate. False (with one line on
 // standard error) when the output file cannot be written.
 bool startPlayback(const ViewerOptions& options, const SourceSettings& settings,
-                   cv::VideoCapture& source, cv::Size pictureSize, VideoPlayback& playback);
+                   media::VideoCapture& source, cv::Size pictureSize, VideoPlayback& playback);
 
 // The next frame of the source, paced when playing in real time, from the start again at the
 // end when looping (startedOver then says so). A source that gives no frame at all is reported
 // once, as one that cannot be opened.
-bool readNextFrame(cv::VideoCapture& source, VideoPlayback& playback, cv::Mat& frame);
+bool readNextFrame(media::VideoCapture& source, VideoPlayback& playback, cv::Mat& frame);
 
 // After a pass has drawn into a window of the given size: records the picture when the pass
 // read and processed a frame, and at the end of a recorded video closes the file and ends the

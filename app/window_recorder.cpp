@@ -6,8 +6,8 @@
 
 bool WindowRecorder::open(const std::string& path, cv::Size size, double fps) {
     const bool avi = path.size() >= 4 && path.compare(path.size() - 4, 4, ".avi") == 0;
-    const int codec = avi ? cv::VideoWriter::fourcc('M', 'J', 'P', 'G')
-                          : cv::VideoWriter::fourcc('m', 'p', '4', 'v');
+    const int codec = avi ? media::VideoWriter::fourcc('M', 'J', 'P', 'G')
+                          : media::VideoWriter::fourcc('m', 'p', '4', 'v');
     size_ = size;
     try {
         writer_.open(path, cv::CAP_FFMPEG, codec, fps, size);

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <opencv2/core.hpp>
-#include <opencv2/videoio.hpp>
 #include <string>
+
+#include "media_files.h"
 
 // Writes what the window shows into a video file, one picture per pass.
 class WindowRecorder {
@@ -18,7 +19,7 @@ class WindowRecorder {
     void close() { writer_.release(); }
 
   private:
-    cv::VideoWriter writer_;
+    media::VideoWriter writer_;
     cv::Size size_;
     int recorded_ = 0;
 };

@@ -47,13 +47,13 @@ TEST(CommandLine, OpensNamedVideoFileAndToleratesMissingOne) {
     TempPath video(".avi");
     writeVideo(video.str(), numberedFrames(3, {320, 240}));
 
-    cv::VideoCapture source;
+    media::VideoCapture source;
     openVideoSource(parse({video.str()}), source);
     cv::Mat frame;
     EXPECT_TRUE(source.read(frame));
     EXPECT_EQ(frame.size(), cv::Size(320, 240));
 
-    cv::VideoCapture missing;
+    media::VideoCapture missing;
     openVideoSource(parse({"/nonexistent/clip.avi"}), missing);
     EXPECT_FALSE(missing.read(frame));
 }

@@ -94,3 +94,40 @@ TEST(ToolConventions, VersionOnEveryTool) {
         EXPECT_EQ(runs[i].err, "");
     }
 }
+
+// The tools read and write pictures and videos through a plugin that lies beside them, in
+// the build tree as installed. A copy of a tool without it still starts, and fails on the
+// first file with one line that says what is missing.
+TEST(ToolConventions, AToolWithoutItsImageAndVideoLibrarySaysSo) {
+    const TempDir dir;
+    const struct {
+        Tool tool;
+        std::vector<std::string> words;
+    } cases[] = {
+        {kTools[1], {dir.file("in.png")}},
+        {kTools[2], {"--out", dir.file("out.png"), "7"}},
+        {kTools[3], {"--board", "9x6", "--out", dir.file("camera.yml"), dir.file("in.png")}},
+    };
+    // Copied into DIR/bin, so that the plugin's place lies in DIR, where there is none.
+    fs::create_directory(dir.file("bin"));
+    std::vector<ToolCall> calls;
+    for (const auto& c : cases) {
+        const std::string copy = dir.file("bin/" + c.tool.name);
+        fs::copy_file(c.tool.path, copy);
+        calls.push_back(withoutDisplay({c.tool.name, copy, {}}, c.words));
+    }
+    const std::vector<ToolResult> runs = runTools(calls);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].tool.name);
+        EXPECT_EQ(runs[i].status, 1);
+        EXPECT_EQ(lineCount(runs[i].err), 1) << runs[i].err;
+        EXPECT_EQ(
+            runs[i].err.rfind(
+                cases[i].tool.name + ": cannot load the image and video library: " + dir.str(), 0),
+            0u)
+            << runs[i].err;
+        EXPECT_NE(runs[i].err.find("/arviewer-media.so: cannot open shared object file"),
+                  std::string::npos)
+            << runs[i].err;
+    }
+}

@@ -2,7 +2,6 @@
 // frame that starts it again (where the markers followed so far are forgotten).
 #include <gtest/gtest.h>
 
-#include <opencv2/videoio.hpp>
 #include <vector>
 
 #include "support/test_video.h"
@@ -12,7 +11,7 @@ TEST(VideoPlayback, ALoopedVideoSaysWhenItStartsOver) {
     const TempDir dir;
     const std::string clip = dir.file("clip.avi");
     writeVideo(clip, numberedFrames(3, {160, 120}));
-    cv::VideoCapture source(clip, cv::CAP_FFMPEG);
+    media::VideoCapture source(clip, cv::CAP_FFMPEG);
     ASSERT_TRUE(source.isOpened());
     VideoPlayback playback;
     playback.loop = true;

@@ -10,6 +10,7 @@
 #include "chessboard_calibration.h"
 #include "chessboard_option.h"
 #include "image_damage.h"
+#include "media_files.h"
 #include "program_options.h"
 
 namespace {
@@ -83,7 +84,7 @@ bool addView(const cv::Mat& view, const arv::detail::Chessboard& board, const st
 
 // Some containers do not say how many frames they hold.
 int countFrames(const std::string& path) {
-    cv::VideoCapture video(path, cv::CAP_FFMPEG);
+    media::VideoCapture video(path, cv::CAP_FFMPEG);
     int count = 0;
     while (video.grab()) ++count;
     return count;
@@ -93,7 +94,7 @@ int countFrames(const std::string& path) {
 // video that simply has no frames: those cannot be read.
 InputResult addVideo(const std::string& path, const arv::detail::Chessboard& board,
                      std::vector<InputViews>& inputs) {
-    cv::VideoCapture video(path, cv::CAP_FFMPEG);
+    media::VideoCapture video(path, cv::CAP_FFMPEG);
     if (!video.isOpened()) return cannotRead(path);
     int total = static_cast<int>(video.get(cv::CAP_PROP_FRAME_COUNT));
     if (total <= 0) total = countFrames(path);
@@ -119,12 +120,12 @@ InputResult addVideo(const std::string& path, const arv::detail::Chessboard& boa
 // A damaged picture is left out: what the decoder makes of it is not the view that was taken.
 InputResult addInput(const std::string& input, const arv::detail::Chessboard& board,
                      std::vector<InputViews>& inputs) {
-    if (!cv::haveImageReader(input)) return addVideo(input, board, inputs);
+    if (!media::haveImageReader(input)) return addVideo(input, board, inputs);
     if (const std::string damage = imageDamage(input); !damage.empty()) {
         std::fprintf(stderr, "arcalibrate: skipping %s: %s\n", input.c_str(), damage.c_str());
         return InputResult::LeftOut;
     }
-    const cv::Mat image = cv::imread(input, cv::IMREAD_GRAYSCALE);
+    const cv::Mat image = media::imread(input, cv::IMREAD_GRAYSCALE);
     if (image.empty()) return cannotRead(input);
     inputs.push_back({input, false, image.size(), 0, {}});
     return addView(image, board, input, inputs.back()) ? InputResult::Used

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <optional>
 #include <string>
@@ -19,6 +18,7 @@
 #include "marker_image.h"
 #include "marker_sheet.h"
 #include "marker_svg.h"
+#include "media_files.h"
 #include "png_resolution.h"
 #include "print_size.h"
 #include "program_options.h"
@@ -252,7 +252,7 @@ bool writeImage(const std::string& path, const cv::Mat& image, const Options& op
         return writePngAtResolution(path, image, options.dpi);
     }
     try {
-        return cv::imwrite(path, image);
+        return media::imwrite(path, image);
     } catch (const cv::Exception&) {
         // An extension with no image writer behind it: reported like any other failed write.
         return false;

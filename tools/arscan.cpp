@@ -18,6 +18,7 @@
 #include "frame_detection.h"
 #include "frame_mapping.h"
 #include "frame_scaling.h"
+#include "media_files.h"
 #include "program_options.h"
 #include "trace_report.h"
 
@@ -231,7 +232,7 @@ std::string debugDirectoryProblem(const std::string& dir) {
 // Every frame of an opened capture, with progress where the scanner shows it. False when there
 // is not a single frame: the video library opens some unreadable files, such as text named like
 // a picture, as a video that simply has no frames.
-bool scanVideo(cv::VideoCapture& capture, const std::string& source, bool timed,
+bool scanVideo(media::VideoCapture& capture, const std::string& source, bool timed,
                FrameScanner& scanner) {
     const bool showProgress = scanner.showsProgress();
     const int total = static_cast<int>(capture.get(cv::CAP_PROP_FRAME_COUNT));
@@ -249,20 +250,20 @@ bool scanVideo(cv::VideoCapture& capture, const std::string& source, bool timed,
 
 bool scanCamera(int index, FrameScanner& scanner) {
     scanner.startInput();
-    cv::VideoCapture camera(index);
+    media::VideoCapture camera(index);
     return camera.isOpened() &&
            scanVideo(camera, "camera:" + std::to_string(index), false, scanner);
 }
 
 bool scanFile(const std::string& input, FrameScanner& scanner) {
     scanner.startInput();
-    if (cv::haveImageReader(input)) {
-        const cv::Mat image = cv::imread(input, cv::IMREAD_COLOR);
+    if (media::haveImageReader(input)) {
+        const cv::Mat image = media::imread(input, cv::IMREAD_COLOR);
         if (image.empty()) return false;
         scanner.scan(image, input, -1.0);
         return true;
     }
-    cv::VideoCapture video(input, cv::CAP_FFMPEG);
+    media::VideoCapture video(input, cv::CAP_FFMPEG);
     return video.isOpened() && scanVideo(video, input, true, scanner);
 }
 

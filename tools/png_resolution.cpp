@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
-#include <opencv2/imgcodecs.hpp>
 #include <vector>
 
+#include "media_files.h"
 #include "print_size.h"
 
 namespace {
@@ -37,7 +37,7 @@ std::vector<uchar> resolutionChunk(double dpi) {
 
 bool writePngAtResolution(const std::string& path, const cv::Mat& image, double dpi) {
     std::vector<uchar> png;
-    if (!cv::imencode(".png", image, png)) return false;
+    if (!media::imencode(".png", image, png)) return false;
     // The signature, then IHDR, which always comes first and always holds 13 bytes; pHYs may
     // come anywhere before the image data.
     constexpr size_t kSignatureBytes = 8, kHeaderChunkBytes = 4 + 4 + 13 + 4;

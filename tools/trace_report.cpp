@@ -1,7 +1,8 @@
 #include "trace_report.h"
 
 #include <filesystem>
-#include <opencv2/imgcodecs.hpp>
+
+#include "media_files.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool writeDebugImages(const std::string& dir, int frame, const arv::DetectionTra
     for (const arv::DetectionTrace::Image& image : trace.images()) {
         const std::filesystem::path path =
             std::filesystem::path(dir) / debugImageName(frame, image.name);
-        written = cv::imwrite(path.string(), image.image) && written;
+        written = media::imwrite(path.string(), image.image) && written;
     }
     return written;
 }
