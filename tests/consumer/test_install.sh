@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Usage: test_install.sh BUILD_DIR BINDIR LIBDIR INCLUDEDIR DATADIR NAMESPACED_API
+# Usage: test_install.sh BUILD_DIR BINDIR LIBDIR INCLUDEDIR DATADIR
 # Installs the build into a fresh prefix and uses it from outside, as another program would:
 # checks the installed tree, compiles every installed header on its own, builds the consumer
 # against the shared and the static library, by find_package and by pkg-config, with the
 # consumer's warnings as errors, and once on C++14 (which the package raises to C++17), and
-# has each read a marker printed by the installed armarker. The folders are the build's
-# CMAKE_INSTALL_* ones, relative to the prefix, which is removed at the end. NAMESPACED_API ON
-# (the library's names in its own namespace, its headers clean of conversion and shadowing
-# warnings) adds own_names.cpp to the consumer and -Wshadow -Wconversion -Wsign-conversion.
+# has each read a marker printed by the installed armarker. The consumer has a Marker, a Quad,
+# a drawContours and a toGray of its own, which the library must leave to it. The folders are
+# the build's CMAKE_INSTALL_* ones, relative to the prefix, which is removed at the end.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -15,7 +14,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 bin=$prefix/$2 lib=$prefix/$3 include=$prefix/$4/arviewer data=$prefix/$5/arviewer
-namespaced_api=$6
 
 fail() {
   echo "test_install: $*" >&2
@@ -47,12 +45,7 @@ grep -q -- --robust <<< "$help" || fail "the installed viewer's --help: $help"
 export PKG_CONFIG_PATH=$lib/pkgconfig
 # The consumer's warnings, as errors. OpenCV's headers are included as system headers, as CMake
 # does for its imported targets: warnings there are OpenCV's, not the library's.
-warnings=(-Wall -Wextra -Werror)
-sources=("$here/consumer.cpp")
-if [[ $namespaced_api == ON ]]; then
-  warnings+=(-Wshadow -Wconversion -Wsign-conversion)
-  sources+=("$here/own_names.cpp")
-fi
+warnings=(-Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Werror)
 read -ra opencv_dirs <<< "$(pkg-config --cflags-only-I opencv4)"
 # PACKAGE: its compile flags, OpenCV's folders as system ones.
 cflags_of() {
@@ -84,8 +77,7 @@ by_cmake() {
   local name=$1 target=$2
   shift 2
   cmake -S "$here" -B "$work/$name" -DCMAKE_PREFIX_PATH="$prefix" -DARVIEWER_TARGET="$target" \
-    -DCONSUMER_OWN_NAMES="$namespaced_api" -DCMAKE_CXX_FLAGS="${warnings[*]}" \
-    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "$@" > /dev/null
+    -DCMAKE_CXX_FLAGS="${warnings[*]}" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "$@" > /dev/null
   cmake --build "$work/$name" > /dev/null
 }
 # NAME PACKAGE [PKG_CONFIG_ARGS...]: the consumer by pkg-config, into $work/NAME/consumer. The
@@ -97,7 +89,7 @@ by_pkg_config() {
   read -ra cflags <<< "$(cflags_of "$package")"
   read -ra libs <<< "$(pkg-config "$@" --libs "$package")"
   mkdir -p "$work/$name"
-  g++ -std=c++17 "${warnings[@]}" "${sources[@]}" -o "$work/$name/consumer" "${cflags[@]}" \
+  g++ -std=c++17 "${warnings[@]}" "$here/consumer.cpp" -o "$work/$name/consumer" "${cflags[@]}" \
     -Wl,--as-needed "${libs[@]}" -Wl,-rpath,"$lib"
 }
 by_cmake cmake-shared arviewer::detection &
