@@ -5,6 +5,8 @@
 PYBIND11_MODULE(_arviewer, module) {
     module.doc() = "Square fiducial markers: detection, poses, camera files";
     module.attr("__version__") = ARVIEWER_VERSION_STRING;
+    bindCamera(module);
     bindDetection(module);
-    bindScanning(module);
+    bindMarkerImage(module);
+    bindCalibration(module);
 }
