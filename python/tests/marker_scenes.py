@@ -35,9 +35,9 @@ def background(size=(360, 640), seed=0, level=128.0):
 def paste(frame, printed, border, inset):
     """Lays printed (grey uint8) over frame (float) so that the square inset pixels in from its
     edges lands on border (4x2, clockwise from the printed top-left)."""
-    far = printed.shape[0] - inset - 0.5
     near = inset - 0.5
-    source = np.float32([[near, near], [far, near], [far, far], [near, far]])
+    right, bottom = printed.shape[1] - inset - 0.5, printed.shape[0] - inset - 0.5
+    source = np.float32([[near, near], [right, near], [right, bottom], [near, bottom]])
     homography = cv2.getPerspectiveTransform(source, np.float32(border))
     size = (frame.shape[1], frame.shape[0])
     warped = cv2.warpPerspective(printed.astype(np.float32), homography, size,

@@ -58,7 +58,8 @@ def moving_scene(step):
                          for marker_id, border in SCENE_MARKERS], seed=step)
 
 
-@pytest.mark.parametrize("name, options, arguments, layout", CPP_CASES, ids=[c[0] for c in CPP_CASES])
+@pytest.mark.parametrize("name, options, arguments, layout", CPP_CASES,
+                         ids=[case[0] for case in CPP_CASES])
 def test_gives_what_the_cpp_api_gives(tmp_path, name, options, arguments, layout):
     images = [in_layout(moving_scene(step), layout) for step in range(4)]
     expected = detector_results(images, arguments, tmp_path)
