@@ -11,6 +11,7 @@
 
 #include "bindings.h"
 #include "camera_from_fields.h"
+#include "numpy_values.h"
 
 namespace py = pybind11;
 
@@ -25,9 +26,7 @@ using ImageSize = std::pair<long long, long long>;
 // Values given for a matrix of a camera file, in the shape they were given in (a line of
 // values as one row), for the camera file's own checks to judge.
 StoredMatrix storedMatrix(const py::handle& values, const std::string& name) {
-    const auto array =
-        py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(values);
-    if (!array) throw py::type_error(name + " must be an array of numbers");
+    const auto array = doublesOf(values, name);
     if (array.ndim() < 1 || array.ndim() > 2)
         throw py::value_error(name + " must be a matrix or a line of values, not " +
                               std::to_string(array.ndim()) + "-dimensional");
@@ -56,16 +55,12 @@ arv::CameraModel cameraOf(const py::handle& cameraMatrix, const py::handle& dist
 }
 
 py::array_t<double> cameraMatrixArray(const arv::CameraModel& camera) {
-    py::array_t<double> matrix({3, 3});
-    std::copy(camera.cameraMatrix.val, camera.cameraMatrix.val + 9, matrix.mutable_data());
-    return matrix;
+    return arrayOf(camera.cameraMatrix.val, {3, 3});
 }
 
 py::array_t<double> distortionArray(const arv::CameraModel& camera) {
     const cv::Mat values = camera.distortion.reshape(1, 1);
-    py::array_t<double> distortion(values.cols);
-    std::copy(values.ptr<double>(), values.ptr<double>() + values.cols, distortion.mutable_data());
-    return distortion;
+    return arrayOf(values.ptr<double>(), {values.cols});
 }
 
 ImageSize imageSizeOf(const arv::CameraModel& camera) {

@@ -2,6 +2,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include <climits>
+
 namespace py = pybind11;
 
 namespace {
@@ -20,6 +22,8 @@ int channelsOf(const py::array& array, const std::string& what) {
     if (!image)
         throw py::value_error(what + " must be HxW (grey), HxWx3 (BGR) or HxWx4 (BGRA), not " +
                               shapeText(array));
+    if (array.shape(0) > INT_MAX || array.shape(1) > INT_MAX)
+        throw py::value_error(what + " is too large for OpenCV: " + shapeText(array));
     return array.ndim() == 2 ? 1 : static_cast<int>(array.shape(2));
 }
 

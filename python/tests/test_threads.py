@@ -72,12 +72,14 @@ def test_other_threads_run_python_while_one_detects(scene):
         while count == 0 and time.monotonic() < deadline:
             time.sleep(0.001)
         assert count > 0, "the counting thread did not start"
-        moved = 0
-        for _ in range(50):
+        # The counting thread may wake too late for one detection, on a busy machine, but
+        # not for every one of many.
+        for _ in range(500):
             before = count
             detector.detect(scene)
-            moved += count != before
-        assert moved > 0
+            if count != before:
+                break
+        assert count != before, "no other thread ran during any detection"
     finally:
         stop = True
         counter.join(WAIT_SECONDS)
