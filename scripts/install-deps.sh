@@ -3,8 +3,9 @@
 # Installs the Debian packages the project needs; only what is missing.
 #   build  (the default) what building the project and running the demo need
 #   test   that, and what the tests and harnesses add: the clang toolchain for the sanitizer
-#          and fuzz builds, ffmpeg and rsvg-convert for test inputs, AprilTag 3 and the
-#          wallpaper photographs for the detector comparisons
+#          and fuzz builds, ffmpeg and rsvg-convert for test inputs, pytest and OpenCV's Python
+#          module for the Python module's tests, AprilTag 3 and the wallpaper photographs for
+#          the detector comparisons
 set -euo pipefail
 part=${1:-build}
 
@@ -21,7 +22,7 @@ build_packages=(
   libx11-dev libxres-dev
 )
 test_packages=(
-  clang libclang-rt-dev llvm python3-pytest
+  clang libclang-rt-dev llvm python3-pytest python3-opencv
   ffmpeg librsvg2-bin
   libapriltag-dev apriltag gnome-backgrounds plasma-workspace-wallpapers sway-backgrounds
 )

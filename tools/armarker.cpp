@@ -91,15 +91,6 @@ bool endsWith(const std::string& path, const std::string& lowerCaseEnding) {
         [](char ending, char c) { return ending == std::tolower(static_cast<unsigned char>(c)); });
 }
 
-// The marker centred on a white square of exactly side pixels.
-cv::Mat markerOfSide(int id, int side) {
-    cv::Mat canvas(side, side, CV_8UC1, cv::Scalar(255));
-    const cv::Mat marker = drawMarkerImage(id, side / kMarkerImageCells);
-    const int offset = (side - marker.cols) / 2;
-    marker.copyTo(canvas(cv::Rect(offset, offset, marker.cols, marker.rows)));
-    return canvas;
-}
-
 int pixelSheetLabelHeight(int side) { return std::max(24, side / 6); }
 
 cv::Size pixelSheetSize(int count, int side) {

@@ -23,6 +23,14 @@ cv::Mat drawMarkerImage(int id, int cellPixels) {
     return image;
 }
 
+cv::Mat markerOfSide(int id, int side) {
+    cv::Mat canvas(side, side, CV_8UC1, cv::Scalar(255));
+    const cv::Mat marker = drawMarkerImage(id, side / kMarkerImageCells);
+    const int offset = (side - marker.cols) / 2;
+    marker.copyTo(canvas(cv::Rect(offset, offset, marker.cols, marker.rows)));
+    return canvas;
+}
+
 bool isOrientableMarker(int id) {
     cv::Mat turned = arv::detail::bitGridForIdentifier(id);
     for (int quarterTurns = 1; quarterTurns < 4; ++quarterTurns) {

@@ -23,6 +23,10 @@ constexpr double kBorderInsetFraction = static_cast<double>(kMarkerMarginCells) 
 // on a side, white margin included.
 cv::Mat drawMarkerImage(int id, int cellPixels);
 
+// Marker id as the marker printer writes an image side pixels wide (at least
+// kMarkerImageCells): the marker image of the whole cells that fit, centred on white.
+cv::Mat markerOfSide(int id, int side);
+
 // True when no quarter turn of id's code is a valid code, so that a detector can tell both
 // which marker it sees and which way up the marker is.
 bool isOrientableMarker(int id);

@@ -5,6 +5,9 @@
 PYBIND11_MODULE(_arviewer, module) {
     module.doc() = "Square fiducial markers: detection, poses, camera files";
     module.attr("__version__") = ARVIEWER_VERSION_STRING;
+    bindCamera(module);
+    bindDetectionRecords(module);
     bindDetection(module);
-    bindScanning(module);
+    bindMarkerImage(module);
+    bindCalibration(module);
 }

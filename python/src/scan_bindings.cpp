@@ -1,3 +1,0 @@
-#include "bindings.h"
-
-void bindScanning(pybind11::module_&) {}
