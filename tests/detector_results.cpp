@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using namespace arv;
+
 namespace {
 
 struct Request {

@@ -24,7 +24,7 @@ std::string sizeText(cv::Size size) {
     return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
-Chessboard boardOf(std::pair<int, int> innerCorners, double square) {
+arv::detail::Chessboard boardOf(std::pair<int, int> innerCorners, double square) {
     const auto [cols, rows] = innerCorners;
     const auto inRange = [](int n) {
         return n >= kMinChessboardCorners && n <= kMaxChessboardCorners;
@@ -59,12 +59,12 @@ std::vector<ImageArray> viewsOf(const py::sequence& images) {
 // refused: the board finder finds the given board in part of it, and a calibration on such
 // views is poor with nothing to say why.
 std::vector<std::vector<cv::Point2f>> boardsInViews(const std::vector<ImageArray>& views,
-                                                    const Chessboard& board) {
+                                                    const arv::detail::Chessboard& board) {
     std::vector<std::vector<cv::Point2f>> boards;
     for (size_t i = 0; i < views.size(); ++i) {
         std::vector<cv::Point2f> corners;
-        if (!findChessboard(views[i].image, board, corners)) continue;
-        if (const cv::Size larger = largerBoardInView(views[i].image, board, corners);
+        if (!arv::detail::findChessboard(views[i].image, board, corners)) continue;
+        if (const cv::Size larger = arv::detail::largerBoardInView(views[i].image, board, corners);
             !larger.empty()) {
             throw CalibrationError(
                 "images[" + std::to_string(i) + "] shows a board of " + sizeText(larger) +
@@ -76,16 +76,16 @@ std::vector<std::vector<cv::Point2f>> boardsInViews(const std::vector<ImageArray
     return boards;
 }
 
-Calibration calibrationOf(const std::vector<ImageArray>& views, const Chessboard& board) {
+arv::detail::Calibration calibrationOf(const std::vector<ImageArray>& views, const arv::detail::Chessboard& board) {
     const std::vector<std::vector<cv::Point2f>> boards = boardsInViews(views, board);
-    if (static_cast<int>(boards.size()) < kMinCalibrationViews) {
+    if (static_cast<int>(boards.size()) < arv::detail::kMinCalibrationViews) {
         throw CalibrationError("the board was found in " + std::to_string(boards.size()) + " of " +
                                std::to_string(views.size()) +
                                " views; a calibration needs at least " +
-                               std::to_string(kMinCalibrationViews));
+                               std::to_string(arv::detail::kMinCalibrationViews));
     }
-    Calibration calibration;
-    if (!calibrateFromViews(boards, board, views.front().image.size(), calibration))
+    arv::detail::Calibration calibration;
+    if (!arv::detail::calibrateFromViews(boards, board, views.front().image.size(), calibration))
         throw CalibrationError(
             "the views give no usable camera; take them from more varied angles");
     return calibration;
@@ -93,10 +93,10 @@ Calibration calibrationOf(const std::vector<ImageArray>& views, const Chessboard
 
 std::pair<arv::CameraModel, double> calibrate(const py::sequence& images,
                                               std::pair<int, int> innerCorners, double square) {
-    const Chessboard board = boardOf(innerCorners, square);
+    const arv::detail::Chessboard board = boardOf(innerCorners, square);
     const std::vector<ImageArray> views = viewsOf(images);
     py::gil_scoped_release released;
-    Calibration calibration = calibrationOf(views, board);
+    arv::detail::Calibration calibration = calibrationOf(views, board);
     return {std::move(calibration.camera), calibration.rmsError};
 }
 

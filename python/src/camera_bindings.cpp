@@ -25,16 +25,16 @@ using ImageSize = std::pair<long long, long long>;
 
 // Values given for a matrix of a camera file, in the shape they were given in (a line of
 // values as one row), for the camera file's own checks to judge.
-StoredMatrix storedMatrix(const py::handle& values, const std::string& name) {
+arv::detail::StoredMatrix storedMatrix(const py::handle& values, const std::string& name) {
     const auto array = doublesOf(values, name);
     if (array.ndim() < 1 || array.ndim() > 2)
         throw py::value_error(name + " must be a matrix or a line of values, not " +
                               std::to_string(array.ndim()) + "-dimensional");
-    StoredMatrix matrix;
+    arv::detail::StoredMatrix matrix;
     matrix.rows = array.ndim() == 2 ? array.shape(0) : 1;
     matrix.cols = array.ndim() == 2 ? array.shape(1) : array.shape(0);
     matrix.count = array.size();
-    const size_t kept = std::min(static_cast<size_t>(array.size()), kMaxStoredValues);
+    const size_t kept = std::min(static_cast<size_t>(array.size()), arv::detail::kMaxStoredValues);
     matrix.data.assign(array.data(), array.data() + kept);
     return matrix;
 }
@@ -42,13 +42,13 @@ StoredMatrix storedMatrix(const py::handle& values, const std::string& name) {
 // A camera from Python values, held to the rules a camera file's are.
 arv::CameraModel cameraOf(const py::handle& cameraMatrix, const py::handle& distortion,
                           ImageSize imageSize) {
-    CameraFileFields fields;
+    arv::detail::CameraFileFields fields;
     fields.cameraMatrix = storedMatrix(cameraMatrix, "camera_matrix");
     fields.distortion = storedMatrix(distortion, "distortion_coefficients");
     fields.imageWidth = imageSize.first;
     fields.imageHeight = imageSize.second;
     try {
-        return cameraFromFields(fields);
+        return arv::detail::cameraFromFields(fields);
     } catch (const std::runtime_error& refusal) {
         throw py::value_error(refusal.what());
     }
@@ -80,14 +80,14 @@ std::string cameraText(const arv::CameraModel& camera) {
 arv::CameraModel readCamera(const std::filesystem::path& path) {
     arv::CameraModel camera;
     std::string problem;
-    if (!readCameraFile(path.string(), camera, problem)) throw CameraFileError(problem);
+    if (!arv::readCameraFile(path.string(), camera, problem)) throw CameraFileError(problem);
     return camera;
 }
 
 void writeCamera(const std::filesystem::path& path, const arv::CameraModel& camera,
                  double rmsError) {
     std::string problem;
-    if (!writeCameraFile(path.string(), camera, rmsError, &problem))
+    if (!arv::writeCameraFile(path.string(), camera, rmsError, &problem))
         throw CameraFileError("cannot write camera file " + path.string() + ": " + problem);
 }
 

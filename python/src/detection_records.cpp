@@ -37,11 +37,11 @@ std::string poseText(const arv::MarkerPose& pose) {
     return text;
 }
 
-py::array_t<float> cornersArray(const arv::Detection& detection) {
+py::array_t<double> cornersArray(const arv::Detection& detection) {
     return arrayOf(&detection.corners[0].x, {4, 2});
 }
 
-py::array_t<float> centerArray(const arv::Detection& detection) {
+py::array_t<double> centerArray(const arv::Detection& detection) {
     return arrayOf(&detection.center.x, {2});
 }
 
@@ -67,8 +67,8 @@ arv::Detection detectionOf(const py::tuple& state) {
     if (state.size() != 8) throw py::value_error("not the state of a Detection");
     arv::Detection detection;
     detection.id = state[0].cast<int>();
-    const auto corners = state[1].cast<py::array_t<float, py::array::c_style>>();
-    const auto center = state[2].cast<py::array_t<float, py::array::c_style>>();
+    const auto corners = state[1].cast<py::array_t<double, py::array::c_style>>();
+    const auto center = state[2].cast<py::array_t<double, py::array::c_style>>();
     if (corners.size() != 8 || center.size() != 2)
         throw py::value_error("not the state of a Detection");
     std::copy(corners.data(), corners.data() + 8, &detection.corners[0].x);
@@ -111,11 +111,11 @@ z out of the printed face; lengths are in the unit of the detector's marker_side
     py::class_<arv::Detection>(module, "Detection", "One marker found in an image.")
         .def_readonly("id", &arv::Detection::id, "The marker's identifier, 0 to 1023.")
         .def_property_readonly("corners", &cornersArray,
-                               R"(The outer corners of the black square (float32, 4x2, x and y
+                               R"(The outer corners of the black square (float64, 4x2, x and y
 in the image's pixels, pixel centres at whole numbers), clockwise as seen in the image; in the
 robust mode from the printed top-left corner. A copy.)")
         .def_property_readonly("center", &centerArray,
-                               R"(The corners' mean (float32, 2); in the contour mode the integer
+                               R"(The corners' mean (float64, 2); in the contour mode the integer
 centre the viewer uses. A copy.)")
         .def_readonly("rotation", &arv::Detection::rotation,
                       "Quarter turns clockwise from upright of the printed marker (0 to 3).")

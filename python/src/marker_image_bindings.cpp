@@ -9,8 +9,8 @@ namespace py = pybind11;
 namespace {
 
 py::array_t<uint8_t> markerImage(int id, int side) {
-    if (id < 0 || id > kMaxMarkerId)
-        throw py::value_error("id must be from 0 to " + std::to_string(kMaxMarkerId) + ", not " +
+    if (id < 0 || id > arv::detail::kMaxMarkerId)
+        throw py::value_error("id must be from 0 to " + std::to_string(arv::detail::kMaxMarkerId) + ", not " +
                               std::to_string(id));
     if (side < kMarkerImageCells)
         throw py::value_error("side must be at least " + std::to_string(kMarkerImageCells) +

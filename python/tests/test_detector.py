@@ -29,7 +29,7 @@ def test_finds_the_markers_of_a_scene_at_their_corners(scene, layout, mode, tole
     assert sorted(found) == sorted(marker_id for marker_id, _ in SCENE_MARKERS)
     for marker_id, border in SCENE_MARKERS:
         corners = found[marker_id].corners
-        assert corners.dtype == np.float32 and corners.shape == (4, 2)
+        assert corners.dtype == np.float64 and corners.shape == (4, 2)
         # The contour mode starts at any corner; the robust one at the printed top-left.
         if mode == "contour":
             start = int(np.argmin(np.linalg.norm(corners - border[0], axis=1)))
