@@ -31,21 +31,6 @@ constexpr double kDegree = CV_PI / 180.0;
 
 CameraModel camera() { return pinholeCamera(1400, 1400, 639.5, 359.5, {1280, 720}); }
 
-// A marker facing the camera, upright, tilted by the given angle about a diagonal.
-cv::Matx33d tilted(double degrees) {
-    cv::Matx33d tilt;
-    cv::Rodrigues(cv::normalize(cv::Vec3d(1, 1, 0)) * (degrees * kDegree), tilt);
-    return cv::Matx33d(1, 0, 0, 0, -1, 0, 0, 0, -1) * tilt;
-}
-
-double degreesFrom(const cv::Vec3d& rvec, const cv::Matx33d& truth) {
-    cv::Matx33d R;
-    cv::Rodrigues(rvec, R);
-    cv::Vec3d between;
-    cv::Rodrigues(R.t() * truth, between);
-    return cv::norm(between) / kDegree;
-}
-
 cv::Vec3d vector3(const Json& v) { return {v[0], v[1], v[2]}; }
 
 // A photograph of marker 433 at the given pose over a textured background, with noise.
@@ -84,7 +69,8 @@ const cv::Vec3d kFar(0.2, 0.1, 30.0), kNear(0.2, 0.1, 6.0);
 TEST(ArscanTracking, EachInputStartsWithoutTheMarkersOfTheOneBefore) {
     const TempDir dir;
     ASSERT_TRUE(writeCameraFile(dir.file("camera.yml"), camera(), 0.0));
-    const cv::Mat near = photographed(tilted(-12), kNear), far = photographed(tilted(12), kFar);
+    const cv::Mat near = photographed(tiltedFacingCamera(-12), kNear),
+                  far = photographed(tiltedFacingCamera(12), kFar);
     ASSERT_TRUE(cv::imwrite(dir.file("near.png"), near));
     ASSERT_TRUE(cv::imwrite(dir.file("far.png"), far));
 
@@ -97,7 +83,7 @@ TEST(ArscanTracking, EachInputStartsWithoutTheMarkersOfTheOneBefore) {
     ASSERT_TRUE(findMarkersInFrame(far, options, video));
     ASSERT_EQ(video.poses.size(), 1u);
     ASSERT_TRUE(video.poses[0]);
-    ASSERT_LE(degreesFrom(video.poses[0]->rvec, tilted(-12)), 3.0)
+    ASSERT_LE(degreesFrom(video.poses[0]->rvec, tiltedFacingCamera(-12)), 3.0)
         << "the far marker alone should not tell its tilt";
 
     const std::string cameraFile = dir.file("camera.yml");
@@ -113,7 +99,8 @@ TEST(ArscanTracking, EachInputStartsWithoutTheMarkersOfTheOneBefore) {
     ASSERT_EQ(alone[0]["markers"].size(), 1u);
     ASSERT_EQ(after[1]["markers"].size(), 1u);
     EXPECT_EQ(after[1]["markers"][0].dump(), alone[0]["markers"][0].dump());
-    EXPECT_LE(degreesFrom(vector3(after[1]["markers"][0]["pose"]["rvec"]), tilted(12)), 3.0);
+    EXPECT_LE(degreesFrom(vector3(after[1]["markers"][0]["pose"]["rvec"]), tiltedFacingCamera(12)),
+              3.0);
 }
 
 namespace {
@@ -154,7 +141,8 @@ TEST(ArscanTracking, SmoothSteadiesAStillMarker) {
     constexpr int kFrames = 60;
     const cv::Vec3d t(0.3, -0.2, 16.0);  // some 44 pixels a side in the 640-wide frame
     std::vector<cv::Mat> frames;
-    for (int i = 0; i < kFrames; ++i) frames.push_back(photographed(tilted(6), t, 10.0, i + 1));
+    for (int i = 0; i < kFrames; ++i)
+        frames.push_back(photographed(tiltedFacingCamera(6), t, 10.0, i + 1));
     writeVideo(dir.file("still.avi"), frames);
 
     const std::string cameraFile = dir.file("camera.yml");
@@ -170,7 +158,8 @@ TEST(ArscanTracking, SmoothSteadiesAStillMarker) {
     const double spread = rotationSpread(measured), smoothSpread = rotationSpread(settled);
     EXPECT_LE(smoothSpread, spread / 4) << "measured frame by frame: " << spread << " degrees";
     for (const Json& line : settled)
-        EXPECT_LE(degreesFrom(vector3(line["markers"][0]["pose"]["rvec"]), tilted(6)), 2.0);
+        EXPECT_LE(degreesFrom(vector3(line["markers"][0]["pose"]["rvec"]), tiltedFacingCamera(6)),
+                  2.0);
 }
 
 // Poses print with every digit a double needs to read back as itself, whatever the unit: a
@@ -179,7 +168,7 @@ TEST(ArscanTracking, SmoothSteadiesAStillMarker) {
 TEST(ArscanTracking, PosesPrintInFull) {
     const TempDir dir;
     ASSERT_TRUE(writeCameraFile(dir.file("camera.yml"), camera(), 0.0));
-    ASSERT_TRUE(cv::imwrite(dir.file("near.png"), photographed(tilted(20), kNear)));
+    ASSERT_TRUE(cv::imwrite(dir.file("near.png"), photographed(tiltedFacingCamera(20), kNear)));
     const std::string cameraFile = dir.file("camera.yml");
     const std::vector<ToolResult> scans = runTools(
         {{kArscan, {"--pose", "--camera-file", cameraFile, dir.file("near.png")}},

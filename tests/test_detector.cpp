@@ -238,22 +238,8 @@ TEST(Detector, FindsNothingInAnImageTooTallToProcess) {
 
 namespace {
 
-constexpr double kDegree = CV_PI / 180.0;
 
 CameraModel camera() { return pinholeCamera(1400, 1400, 639.5, 359.5, {1280, 720}); }
-
-// A marker facing the camera, upright, tilted by the given angle about a diagonal.
-cv::Matx33d tilted(double degrees) {
-    return cv::Matx33d(1, 0, 0, 0, -1, 0, 0, 0, -1) * rotation({1, 1, 0}, degrees);
-}
-
-double degreesFrom(const cv::Vec3d& rvec, const cv::Matx33d& truth) {
-    cv::Matx33d R;
-    cv::Rodrigues(rvec, R);
-    cv::Vec3d between;
-    cv::Rodrigues(R.t() * truth, between);
-    return cv::norm(between) / kDegree;
-}
 
 // A colour photograph of marker 433, one unit across, at the given pose.
 cv::Mat photographed(const cv::Matx33d& R, const cv::Vec3d& t) {
@@ -280,7 +266,7 @@ double farTiltAfterNear(Detector& detector, const cv::Mat& far) {
     const std::vector<Detection> found = detector.detect(far);
     EXPECT_EQ(found.size(), 1u);
     if (found.size() != 1u || !found[0].pose) return 180.0;
-    return degreesFrom(found[0].pose->rvec, tilted(-12));
+    return degreesFrom(found[0].pose->rvec, tiltedFacingCamera(-12));
 }
 
 }  // namespace
@@ -288,7 +274,7 @@ double farTiltAfterNear(Detector& detector, const cv::Mat& far) {
 // With poses the corners are the robust mode's (sub-pixel, from the printed top-left) and each
 // marker's pose is measured through the camera given, for an image of the camera's size.
 TEST(Detector, MeasuresPosesThroughTheCameraGiven) {
-    const cv::Matx33d R = tilted(25);
+    const cv::Matx33d R = tiltedFacingCamera(25);
     const cv::Vec3d t(-0.4, 0.3, 7.0);
     Detector detector(withPoses());
     const std::vector<Detection> found = detector.detect(photographed(R, t));
@@ -302,7 +288,8 @@ TEST(Detector, MeasuresPosesThroughTheCameraGiven) {
 
 // Tracks go on from one image to the next, through a move of the detector, until startInput.
 TEST(Detector, ForgetsTracksAtStartInputAndKeepsThemThroughAMove) {
-    const cv::Mat near = photographed(tilted(-12), kNear), far = photographed(tilted(12), kFar);
+    const cv::Mat near = photographed(tiltedFacingCamera(-12), kNear),
+                  far = photographed(tiltedFacingCamera(12), kFar);
 
     Detector followed(withPoses());
     ASSERT_EQ(followed.detect(near).size(), 1u);
@@ -318,5 +305,6 @@ TEST(Detector, ForgetsTracksAtStartInputAndKeepsThemThroughAMove) {
     const std::vector<Detection> alone = assigned.detect(far);
     ASSERT_EQ(alone.size(), 1u);
     ASSERT_TRUE(alone[0].pose);
-    EXPECT_LE(degreesFrom(alone[0].pose->rvec, tilted(12)), 3.0) << "its own tilt, alone";
+    EXPECT_LE(degreesFrom(alone[0].pose->rvec, tiltedFacingCamera(12)), 3.0)
+        << "its own tilt, alone";
 }

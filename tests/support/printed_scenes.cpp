@@ -109,6 +109,18 @@ cv::Matx33d rotation(const cv::Vec3d& axis, double degrees) {
     return R;
 }
 
+cv::Matx33d tiltedFacingCamera(double degrees) {
+    return cv::Matx33d(1, 0, 0, 0, -1, 0, 0, 0, -1) * rotation({1, 1, 0}, degrees);
+}
+
+double degreesFrom(const cv::Vec3d& rvec, const cv::Matx33d& truth) {
+    cv::Matx33d R;
+    cv::Rodrigues(rvec, R);
+    cv::Vec3d between;
+    cv::Rodrigues(R.t() * truth, between);
+    return cv::norm(between) * 180.0 / CV_PI;
+}
+
 CameraModel pinholeCamera(double fx, double fy, double cx, double cy, cv::Size imageSize) {
     CameraModel camera;
     camera.cameraMatrix = {fx, 0, cx, 0, fy, cy, 0, 0, 1};

@@ -39,6 +39,12 @@ arv::CameraModel pinholeCamera(double fx, double fy, double cx, double cy, cv::S
 // The rotation by the given angle about an axis (any length): poses of markers in tests.
 cv::Matx33d rotation(const cv::Vec3d& axis, double degrees);
 
+// A marker facing the camera, upright, tilted by the given angle about a diagonal.
+cv::Matx33d tiltedFacingCamera(double degrees);
+
+// How far, in degrees, a measured pose's rotation (Rodrigues vector) is from the true one.
+double degreesFrom(const cv::Vec3d& rvec, const cv::Matx33d& truth);
+
 // The corners of a marker's black square (printed top-left first, clockwise) as camera sees
 // it at pose R, t, the square side long (marker frame: origin at the square's centre, x toward
 // the printed right edge, y toward the printed top edge, z out of the printed face).
