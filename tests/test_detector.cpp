@@ -238,7 +238,6 @@ TEST(Detector, FindsNothingInAnImageTooTallToProcess) {
 
 namespace {
 
-
 CameraModel camera() { return pinholeCamera(1400, 1400, 639.5, 359.5, {1280, 720}); }
 
 // A colour photograph of marker 433, one unit across, at the given pose.
