@@ -83,7 +83,9 @@ std::string detectorText(const ThreadedDetector& detector) {
            ", camera=" + std::string(py::repr(py::cast(options.camera))) +
            ", marker_side=" + std::string(py::repr(py::float_(options.markerSide))) +
            ", mirror=" + (options.mirror ? "True" : "False") +
-           ", smooth=" + (options.smooth ? "True" : "False") + ")";
+           ", smooth=" + (options.smooth ? "True" : "False") +
+           ", include_unread=" + (options.includeUnread ? "True" : "False") +
+           ", min_confidence=" + std::string(py::repr(py::float_(options.minConfidence))) + ")";
 }
 
 }  // namespace
@@ -91,7 +93,8 @@ std::string detectorText(const ThreadedDetector& detector) {
 void bindDetection(py::module_& module) {
     py::class_<ThreadedDetector>(module, "Detector", R"(Finds markers in images.
 
-Detector(mode="contour", *, pose=False, camera=None, marker_side=1.0, mirror=False, smooth=False)
+Detector(mode="contour", *, pose=False, camera=None, marker_side=1.0, mirror=False, smooth=False,
+         include_unread=False, min_confidence=0.0)
 
 mode "contour" is the viewer's default search (the image scaled to 640 pixels wide, integer
 corners); "robust" also finds small, distant, steep, blurred and unevenly lit markers, with
@@ -99,20 +102,27 @@ sub-pixel corners. pose=True measures each marker's pose (and implies "robust") 
 (a Camera; None guesses one from each image: focal length equal to its width, no distortion)
 and marker_side, the black square's side in the unit the poses' translations are given in.
 mirror flips each image left to right first, for a mirrored source. smooth filters each
-marker's pose over the images of one input.
+marker's pose over the images of one input. include_unread also lists the contour mode's
+squares whose code was not read (id -1, confidence 0); min_confidence leaves out the markers
+read with a confidence below it.
 
 The images given to one detector are one input (a video, a camera): it follows each marker
 from one image to the next, to choose between the two tilts a small square fits, until
 start_input(). Detection releases the GIL; calls on one detector from several threads run one
 at a time.)")
         .def(py::init([](const std::string& mode, bool pose, std::optional<arv::CameraModel> camera,
-                         double markerSide, bool mirror, bool smooth) {
-                 return std::make_unique<ThreadedDetector>(
-                     optionsOf(mode, pose, std::move(camera), markerSide, mirror, smooth));
+                         double markerSide, bool mirror, bool smooth, bool includeUnread,
+                         double minConfidence) {
+                 arv::DetectorOptions options =
+                     optionsOf(mode, pose, std::move(camera), markerSide, mirror, smooth);
+                 options.includeUnread = includeUnread;
+                 options.minConfidence = minConfidence;
+                 return std::make_unique<ThreadedDetector>(std::move(options));
              }),
              py::arg("mode") = "contour", py::kw_only(), py::arg("pose") = false,
              py::arg("camera") = py::none(), py::arg("marker_side") = 1.0,
-             py::arg("mirror") = false, py::arg("smooth") = false)
+             py::arg("mirror") = false, py::arg("smooth") = false,
+             py::arg("include_unread") = false, py::arg("min_confidence") = 0.0)
         .def("detect", &ThreadedDetector::detect, py::arg("image"),
              R"(The markers of image, a list of Detection in no particular order.
 
@@ -141,5 +151,11 @@ over 6.4 times as tall as wide has no markers.)")
         .def_property_readonly(
             "smooth", [](const ThreadedDetector& d) { return d.options().smooth; },
             "Whether each marker's pose is filtered over the images of one input.")
+        .def_property_readonly(
+            "include_unread", [](const ThreadedDetector& d) { return d.options().includeUnread; },
+            "Whether the contour mode's squares whose code was not read are listed too.")
+        .def_property_readonly(
+            "min_confidence", [](const ThreadedDetector& d) { return d.options().minConfidence; },
+            "The confidence below which a marker read is left out.")
         .def("__repr__", &detectorText);
 }

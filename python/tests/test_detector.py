@@ -161,10 +161,25 @@ def test_refuses_bad_options(options, words):
     assert words in str(refusal.value)
 
 
+def test_lists_unread_squares_and_leaves_out_unsure_markers_on_request(scene):
+    # A plain black square beside the markers: a square whose code reads as no marker.
+    with_square = scene.copy()
+    cv2.rectangle(with_square, (560, 280), (620, 340), 0, cv2.FILLED)
+    read = arviewer.Detector().detect(with_square)
+    listed = arviewer.Detector(include_unread=True).detect(with_square)
+    unread = [d for d in listed if d.id == -1]
+    assert unread and all(d.confidence == 0.0 for d in unread)
+    assert sorted(d.id for d in listed if d.id >= 0) == sorted(d.id for d in read)
+    assert all(0.0 < d.confidence <= 1.0 for d in read)
+    surest = max(d.confidence for d in read)
+    assert arviewer.Detector(min_confidence=surest + 1e-9).detect(with_square) == []
+
+
 def test_detections_describe_and_pickle_themselves(scene):
     detector = arviewer.Detector(pose=True, marker_side=0.05)
     assert repr(detector) == ('Detector(mode="contour", pose=True, camera=None, '
-                              'marker_side=0.05, mirror=False, smooth=False)')
+                              'marker_side=0.05, mirror=False, smooth=False, '
+                              'include_unread=False, min_confidence=0.0)')
     detection = by_id(detector.detect(scene))[77]
     assert repr(detection).startswith("Detection(id=77, center=(")
     assert "rotation=1" in repr(detection) and ", pose=Pose(rvec=(" in repr(detection)
