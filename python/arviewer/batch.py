@@ -1,0 +1,360 @@
+"""Batch scanning on Dask distributed: arscan's lines for many inputs, scanned by many workers.
+
+    python3 -m arviewer.batch [--scheduler ADDR] [--workers N] [arscan's options] FILES... > out.jsonl
+
+The workers run the arscan program itself on pieces of the work, so that every line is one
+arscan prints: a worker first counts each input's frames (a picture has one, or none when it
+cannot be read), then videos are cut into ranges of frames (arscan --frames FIRST:COUNT) and
+pictures gathered into groups, each numbered where a single arscan over all the inputs would
+number it (--number-from). The client writes each piece's lines once every piece before it is
+written, so standard output is arscan's over the same inputs, in their order. With --pose or
+--smooth a video stays whole: a pose follows each marker from frame to frame, and a range
+started mid-video would start its tracks afresh (the smoothed poses of such a range differ
+from the whole scan's in the fifth decimal at first, less further on).
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+from dataclasses import dataclass, field
+from pathlib import Path
+from typing import List, Optional
+
+# Frames of a video in one task: enough that starting arscan and seeking (a few tens of ms)
+# is a few percent of the task, few enough that one long video spreads over many workers.
+DEFAULT_FRAMES_PER_TASK = 150
+# Pictures in one task and inputs counted in one task, alike for the start-up's share.
+DEFAULT_PICTURES_PER_TASK = 20
+INPUTS_PER_COUNT = 20
+
+DETECTION_FLAGS = ["--robust", "--pose", "--smooth", "--mirror", "--all"]
+DETECTION_VALUES = ["--camera-file", "--marker-side"]
+
+
+def find_arscan(given: Optional[str] = None) -> str:
+    """The arscan to run: the one given, else one in a bin/ beside an ancestor of this module
+    (build/bin from build/python/arviewer, PREFIX/bin when installed under PREFIX), else the
+    one on PATH."""
+    if given:
+        return given
+    for folder in Path(__file__).resolve().parents:
+        candidate = folder / "bin" / "arscan"
+        if os.access(candidate, os.X_OK):
+            return str(candidate)
+    found = shutil.which("arscan")
+    if not found:
+        raise FileNotFoundError("arscan is neither beside the arviewer package nor on PATH")
+    return found
+
+
+def count_frames(path: str) -> int:
+    """The frames arscan reads from one input: as it does, a file with an image reader is a
+    picture (one frame, or none when unreadable), any other a video through FFmpeg. A video's
+    own frame count is taken when seeking to its last frame finds it the last; else the frames
+    are counted by reading them."""
+    os.environ.setdefault("OPENCV_FFMPEG_LOGLEVEL", "-8")  # arscan's says nothing either
+    import cv2
+
+    cv2.setLogLevel(0)  # silent, as arscan is
+    if cv2.haveImageReader(path):
+        return 0 if cv2.imread(path, cv2.IMREAD_COLOR) is None else 1
+    video = cv2.VideoCapture(path, cv2.CAP_FFMPEG)
+    if not video.isOpened():
+        return 0
+    claimed = int(video.get(cv2.CAP_PROP_FRAME_COUNT))
+    if claimed > 0 and video.set(cv2.CAP_PROP_POS_FRAMES, claimed - 1):
+        if video.grab() and not video.grab():
+            return claimed
+    video = cv2.VideoCapture(path, cv2.CAP_FFMPEG)
+    counted = 0
+    while video.grab():
+        counted += 1
+    return counted
+
+
+def count_inputs(paths: List[str], cwd: str) -> List[int]:
+    """count_frames of each path, relative ones from the client's directory where the worker
+    has it."""
+    if os.path.isdir(cwd):
+        os.chdir(cwd)
+    return [count_frames(path) for path in paths]
+
+
+@dataclass
+class Task:
+    """One arscan run: its inputs, the number of its first frame, its range of each video."""
+
+    inputs: List[str]
+    number_from: int
+    frames: int  # the lines it prints
+    first: Optional[int] = None  # with a range, the video's frame it starts at
+    video: Optional[str] = None  # the video it is a range of, when there are several
+
+    def arguments(self, options: List[str]) -> List[str]:
+        arguments = options + ["--number-from", str(self.number_from)]
+        if self.first is not None:
+            arguments += ["--frames", f"{self.first}:{self.frames}"]
+        return arguments + ["--"] + self.inputs
+
+
+@dataclass
+class Result:
+    status: int
+    out: bytes
+    err: bytes
+
+
+def run_task(arscan: Optional[str], arguments: List[str], cwd: str) -> Result:
+    """arscan run on the worker, from the client's directory where the worker has it, so
+    that relative paths name the same files and print as given."""
+    done = subprocess.run(
+        [find_arscan(arscan)] + arguments,
+        cwd=cwd if os.path.isdir(cwd) else None,
+        stdin=subprocess.DEVNULL,
+        capture_output=True,
+    )
+    return Result(done.returncode, done.stdout, done.stderr)
+
+
+def plan_tasks(inputs, counts, number_from, whole_videos, frames_per_task, pictures_per_task):
+    """The tasks for consecutive inputs with their frame counts, numbered from number_from:
+    videos (inputs of more than one frame) in ranges unless whole_videos, the others in
+    groups. Returns the tasks and the number after their last frame."""
+    tasks: List[Task] = []
+    group: List[str] = []
+    group_from = group_frames = 0
+
+    def close_group():
+        nonlocal group, group_frames
+        if group:
+            tasks.append(Task(group, group_from, group_frames))
+        group, group_frames = [], 0
+
+    for path, count in zip(inputs, counts):
+        if count > 1:
+            close_group()
+            step = count if whole_videos else frames_per_task
+            if count <= step:
+                tasks.append(Task([path], number_from, count))
+            else:
+                for first in range(0, count, step):
+                    frames = min(step, count - first)
+                    tasks.append(Task([path], number_from + first, frames, first, path))
+        else:
+            if not group:
+                group_from = number_from
+            group.append(path)
+            group_frames += count
+            if len(group) >= pictures_per_task:
+                close_group()
+        number_from += count
+    close_group()
+    return tasks, number_from
+
+
+@dataclass
+class Progress:
+    """A bar of frames done on a terminal's standard error; nothing elsewhere."""
+
+    shown: bool
+    done: int = 0
+    total: int = 0
+    width: int = 40
+
+    def draw(self):
+        if not self.shown or self.total == 0:
+            return
+        filled = self.width * self.done // self.total
+        bar = "#" * filled + "-" * (self.width - filled)
+        sys.stderr.write(f"\r[{bar}] {self.done} of {self.total} frames")
+        sys.stderr.flush()
+
+    def clear(self):
+        if self.shown and self.total:
+            sys.stderr.write("\r" + " " * (self.width + 40) + "\r")
+
+
+@dataclass
+class Writer:
+    """The tasks' output in their order, each written once all before it are."""
+
+    progress: Progress
+    tasks: List[Task] = field(default_factory=list)
+    results: dict = field(default_factory=dict)
+    next: int = 0
+    status: int = 0
+    said: dict = field(default_factory=dict)  # per video split in ranges, its stderr lines
+
+    def add(self, index: int, result: Result):
+        self.results[index] = result
+        self.progress.done += self.tasks[index].frames
+        while self.next in self.results:
+            self.write(self.tasks[self.next], self.results.pop(self.next))
+            self.next += 1
+        self.progress.draw()
+
+    def write(self, task: Task, result: Result):
+        sys.stdout.buffer.write(result.out)
+        sys.stdout.flush()
+        lines = result.err.decode(errors="replace").splitlines(keepends=True)
+        if task.video is not None:  # a warning once for the video, as one arscan gives it
+            said = self.said.setdefault(task.video, set())
+            lines, fresh = [line for line in lines if line not in said], lines
+            said.update(fresh)
+        if lines:
+            self.progress.clear()
+            sys.stderr.write("".join(lines))
+            sys.stderr.flush()
+        self.status = max(self.status, result.status)
+
+
+def scan(client, inputs, options, arscan, frames_per_task, pictures_per_task, progress):
+    """Counts, plans and runs the tasks on the client's cluster, writing as it goes; the exit
+    status is arscan's worst."""
+    from distributed import as_completed
+
+    cwd = os.getcwd()
+    whole_videos = "--pose" in options or "--smooth" in options
+    batches = [inputs[i : i + INPUTS_PER_COUNT] for i in range(0, len(inputs), INPUTS_PER_COUNT)]
+    counting = {
+        client.submit(count_inputs, batch, cwd, pure=False): index
+        for index, batch in enumerate(batches)
+    }
+    counted = {}
+    next_batch, number_from = 0, 0
+    writer = Writer(progress)
+    scanning_index = {}  # each scanning future's task, by the future's key
+    running = as_completed(list(counting))
+    for future in running:
+        if future in counting:
+            counted[counting[future]] = future.result()
+            while next_batch in counted:
+                counts = counted.pop(next_batch)
+                progress.total += sum(counts)
+                tasks, number_from = plan_tasks(
+                    batches[next_batch],
+                    counts,
+                    number_from,
+                    whole_videos,
+                    frames_per_task,
+                    pictures_per_task,
+                )
+                for task in tasks:
+                    index = len(writer.tasks)
+                    writer.tasks.append(task)
+                    scanning = client.submit(
+                        run_task, arscan, task.arguments(options), cwd, pure=False
+                    )
+                    scanning_index[scanning.key] = index
+                    running.add(scanning)
+                next_batch += 1
+            continue
+        result = future.result()
+        if result.status == 2:  # arscan refused the options: each task would say so
+            sys.stderr.write(result.err.decode(errors="replace"))
+            return 2
+        writer.add(scanning_index.pop(future.key), result)
+    progress.clear()
+    return writer.status
+
+
+def parse_arguments(argv):
+    parser = argparse.ArgumentParser(
+        prog="python3 -m arviewer.batch",
+        description="Prints arscan's lines for FILES (videos and images), scanned on a Dask "
+        "cluster: a local one of worker processes, or the scheduler at ADDR. Videos are "
+        "split into ranges of frames over the workers (kept whole with --pose or --smooth, "
+        "whose poses follow markers from frame to frame), pictures gathered in groups; the "
+        "lines come in input order, numbered as one arscan numbers them. An input that cannot "
+        "be read is one line on standard error, the rest is scanned, and the status is 1.",
+    )
+    parser.add_argument("--scheduler", metavar="ADDR", help="the Dask scheduler to use")
+    parser.add_argument(
+        "--workers",
+        type=int,
+        default=os.cpu_count(),
+        metavar="N",
+        help="worker processes of the local cluster (default: one per processor)",
+    )
+    parser.add_argument(
+        "--arscan",
+        metavar="PATH",
+        help="the arscan every worker runs (default: the one beside the arviewer package, "
+        "PREFIX/bin/arscan installed or build/bin/arscan in the build tree, else arscan on PATH)",
+    )
+    parser.add_argument(
+        "--frames-per-task",
+        type=int,
+        default=DEFAULT_FRAMES_PER_TASK,
+        metavar="N",
+        help=f"frames of a video in one task (default {DEFAULT_FRAMES_PER_TASK})",
+    )
+    parser.add_argument(
+        "--pictures-per-task",
+        type=int,
+        default=DEFAULT_PICTURES_PER_TASK,
+        metavar="N",
+        help=f"pictures in one task (default {DEFAULT_PICTURES_PER_TASK})",
+    )
+    for flag in DETECTION_FLAGS:
+        parser.add_argument(flag, action="store_true", help=f"arscan's {flag}")
+    for option in DETECTION_VALUES:
+        parser.add_argument(option, metavar="VALUE", help=f"arscan's {option}")
+    parser.add_argument("files", nargs="+", metavar="FILES")
+    arguments = parser.parse_args(argv)
+    for name in ("workers", "frames_per_task", "pictures_per_task"):
+        if getattr(arguments, name) < 1:
+            parser.error(f"--{name.replace('_', '-')} must be at least 1")
+    return arguments
+
+
+def arscan_options(arguments) -> List[str]:
+    """The detection options for arscan, as given."""
+    options = [flag for flag in DETECTION_FLAGS if getattr(arguments, flag[2:])]
+    for option in DETECTION_VALUES:
+        value = getattr(arguments, option[2:].replace("-", "_"))
+        if value is not None:
+            options += [option, value]
+    return options
+
+
+def main(argv=None) -> int:
+    arguments = parse_arguments(argv)
+    from distributed import Client, LocalCluster
+
+    progress = Progress(sys.stderr.isatty())
+    if arguments.scheduler:
+        client = Client(arguments.scheduler)
+        cluster = None
+    else:
+        # Each worker one thread: the scanning runs in arscan's processes, one per task.
+        cluster = LocalCluster(
+            n_workers=arguments.workers,
+            threads_per_worker=1,
+            processes=True,
+            dashboard_address=None,
+        )
+        client = Client(cluster)
+    try:
+        return scan(
+            client,
+            arguments.files,
+            arscan_options(arguments),
+            arguments.arscan,
+            arguments.frames_per_task,
+            arguments.pictures_per_task,
+            progress,
+        )
+    finally:
+        client.close()
+        if cluster is not None:
+            cluster.close()
+
+
+if __name__ == "__main__":
+    # Run through the package's module, so that the workers find the task functions by name.
+    from arviewer import batch
+
+    sys.exit(batch.main())
