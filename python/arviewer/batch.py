@@ -1,6 +1,6 @@
 """Batch scanning on Dask distributed: arscan's lines for many inputs, scanned by many workers.
 
-    python3 -m arviewer.batch [--scheduler ADDR] [--workers N] [arscan's options] FILES... > out.jsonl
+    python3 -m arviewer.batch [--scheduler ADDR] [--workers N] [OPTIONS] FILES... > out.jsonl
 
 The workers run the arscan program itself on pieces of the work, so that every line is one
 arscan prints: a worker first counts each input's frames (a picture has one, or none when it
