@@ -18,15 +18,16 @@ import os
 import shutil
 import subprocess
 import sys
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from pathlib import Path
 from typing import List, Optional
 
-# Frames of a video in one task: enough that starting arscan and seeking (a few tens of ms)
-# is a few percent of the task, few enough that one long video spreads over many workers.
-DEFAULT_FRAMES_PER_TASK = 150
-# Pictures in one task and inputs counted in one task, alike for the start-up's share.
-DEFAULT_PICTURES_PER_TASK = 20
+# Frames of a video in one task: arscan takes about 0.2 s to start and seek, a tenth of the
+# scanning of 200 frames of 1080p, and a 2000-frame video still spreads over ten workers.
+DEFAULT_FRAMES_PER_TASK = 200
+# Pictures in one task, for the same share of start-up at about 10 ms a picture.
+DEFAULT_PICTURES_PER_TASK = 50
+# Inputs counted in one task: a picture costs nothing to count, a video a seek.
 INPUTS_PER_COUNT = 20
 
 DETECTION_FLAGS = ["--robust", "--pose", "--smooth", "--mirror", "--all"]
@@ -51,15 +52,16 @@ def find_arscan(given: Optional[str] = None) -> str:
 
 def count_frames(path: str) -> int:
     """The frames arscan reads from one input: as it does, a file with an image reader is a
-    picture (one frame, or none when unreadable), any other a video through FFmpeg. A video's
-    own frame count is taken when seeking to its last frame finds it the last; else the frames
-    are counted by reading them."""
+    picture, any other a video through FFmpeg. A picture counts one unread, as decoding it
+    would cost about what scanning it does (the run that finds it unreadable corrects the
+    numbers after it, see Scan.renumber). A video's own frame count is taken when seeking to its
+    last frame finds it the last; else the frames are counted by reading them."""
     os.environ.setdefault("OPENCV_FFMPEG_LOGLEVEL", "-8")  # arscan's says nothing either
     import cv2
 
     cv2.setLogLevel(0)  # silent, as arscan is
     if cv2.haveImageReader(path):
-        return 0 if cv2.imread(path, cv2.IMREAD_COLOR) is None else 1
+        return 1
     video = cv2.VideoCapture(path, cv2.CAP_FFMPEG)
     if not video.isOpened():
         return 0
@@ -87,10 +89,23 @@ class Task:
     """One arscan run: its inputs, the number of its first frame, its range of each video."""
 
     inputs: List[str]
+    counts: List[int]  # each input's frames in it, as counted
     number_from: int
-    frames: int  # the lines it prints
     first: Optional[int] = None  # with a range, the video's frame it starts at
     video: Optional[str] = None  # the video it is a range of, when there are several
+
+    @property
+    def frames(self) -> int:
+        return sum(self.counts)
+
+    def numbered(self, result: "Result") -> int:
+        """The frame numbers the run took: none for an input it could not read."""
+        said = set(result.err.decode(errors="replace").splitlines())
+        return sum(
+            count
+            for path, count in zip(self.inputs, self.counts)
+            if f"arscan: cannot open {path}" not in said
+        )
 
     def arguments(self, options: List[str]) -> List[str]:
         arguments = options + ["--number-from", str(self.number_from)]
@@ -124,29 +139,30 @@ def plan_tasks(inputs, counts, number_from, whole_videos, frames_per_task, pictu
     groups. Returns the tasks and the number after their last frame."""
     tasks: List[Task] = []
     group: List[str] = []
-    group_from = group_frames = 0
+    group_counts: List[int] = []
+    group_from = 0
 
     def close_group():
-        nonlocal group, group_frames
+        nonlocal group, group_counts
         if group:
-            tasks.append(Task(group, group_from, group_frames))
-        group, group_frames = [], 0
+            tasks.append(Task(group, group_counts, group_from))
+        group, group_counts = [], []
 
     for path, count in zip(inputs, counts):
         if count > 1:
             close_group()
             step = count if whole_videos else frames_per_task
             if count <= step:
-                tasks.append(Task([path], number_from, count))
+                tasks.append(Task([path], [count], number_from))
             else:
                 for first in range(0, count, step):
                     frames = min(step, count - first)
-                    tasks.append(Task([path], number_from + first, frames, first, path))
+                    tasks.append(Task([path], [frames], number_from + first, first, path))
         else:
             if not group:
                 group_from = number_from
             group.append(path)
-            group_frames += count
+            group_counts.append(count)
             if len(group) >= pictures_per_task:
                 close_group()
         number_from += count
@@ -176,24 +192,84 @@ class Progress:
             sys.stderr.write("\r" + " " * (self.width + 40) + "\r")
 
 
-@dataclass
-class Writer:
-    """The tasks' output in their order, each written once all before it are."""
+class Scan:
+    """The tasks on the client's cluster, planned as the inputs' counts come in and written in
+    their order, each once all before it are."""
 
-    progress: Progress
-    tasks: List[Task] = field(default_factory=list)
-    results: dict = field(default_factory=dict)
-    next: int = 0
-    status: int = 0
-    said: dict = field(default_factory=dict)  # per video split in ranges, its stderr lines
+    def __init__(self, client, options, arscan, progress):
+        from distributed import as_completed
 
-    def add(self, index: int, result: Result):
+        self.client, self.options, self.arscan, self.progress = client, options, arscan, progress
+        self.cwd = os.getcwd()
+        self.whole_videos = "--pose" in options or "--smooth" in options
+        self.running = as_completed()
+        self.tasks: List[Task] = []
+        self.running_task = {}  # each scanning future's task, by the future's key
+        self.futures = {}  # each task's future, by the task's index
+        self.results = {}  # finished tasks not yet written, by index
+        self.written = 0  # tasks written
+        self.number_from = 0  # the number of the next input's first frame
+        self.status = 0
+        self.said = {}  # per video split in ranges, its lines on standard error
+
+    def submit(self, index: int):
+        task = self.tasks[index]
+        future = self.client.submit(
+            run_task, self.arscan, task.arguments(self.options), self.cwd, pure=False
+        )
+        self.running_task[future.key] = index
+        self.futures[index] = future
+        self.running.add(future)
+
+    def plan(self, inputs, counts, frames_per_task, pictures_per_task):
+        self.progress.total += sum(counts)
+        tasks, self.number_from = plan_tasks(
+            inputs,
+            counts,
+            self.number_from,
+            self.whole_videos,
+            frames_per_task,
+            pictures_per_task,
+        )
+        for task in tasks:
+            self.tasks.append(task)
+            self.submit(len(self.tasks) - 1)
+
+    def renumber(self, after: int, shift: int):
+        """Every task after the given one numbered shift further on, run again where it was
+        run: a picture counted one turned out unreadable, as a single arscan would have
+        found."""
+        for index in range(after + 1, len(self.tasks)):
+            self.running_task.pop(self.futures[index].key, None)
+            self.futures[index].cancel()
+            self.results.pop(index, None)
+            self.tasks[index].number_from += shift
+            self.submit(index)
+        self.number_from += shift
+        self.progress.total += shift
+
+    def finish(self, future):
+        """A scanning future's result taken, and what can be written written. False when arscan
+        refused the options: each task would say so."""
+        index = self.running_task.pop(future.key, None)
+        if index is None:  # cancelled, run again renumbered
+            return True
+        result = future.result()
+        if result.status == 2:
+            sys.stderr.write(result.err.decode(errors="replace"))
+            return False
         self.results[index] = result
-        self.progress.done += self.tasks[index].frames
-        while self.next in self.results:
-            self.write(self.tasks[self.next], self.results.pop(self.next))
-            self.next += 1
+        while self.written in self.results:
+            task, result = self.tasks[self.written], self.results.pop(self.written)
+            self.write(task, result)
+            self.progress.done += task.frames
+            shift = task.numbered(result) - task.frames
+            if shift:
+                self.progress.done += shift
+                self.renumber(self.written, shift)
+            self.written += 1
         self.progress.draw()
+        return True
 
     def write(self, task: Task, result: Result):
         sys.stdout.buffer.write(result.out)
@@ -213,51 +289,27 @@ class Writer:
 def scan(client, inputs, options, arscan, frames_per_task, pictures_per_task, progress):
     """Counts, plans and runs the tasks on the client's cluster, writing as it goes; the exit
     status is arscan's worst."""
-    from distributed import as_completed
-
-    cwd = os.getcwd()
-    whole_videos = "--pose" in options or "--smooth" in options
+    work = Scan(client, options, arscan, progress)
     batches = [inputs[i : i + INPUTS_PER_COUNT] for i in range(0, len(inputs), INPUTS_PER_COUNT)]
-    counting = {
-        client.submit(count_inputs, batch, cwd, pure=False): index
-        for index, batch in enumerate(batches)
-    }
+    counting = {}
+    for index, names in enumerate(batches):
+        future = client.submit(count_inputs, names, work.cwd, pure=False)
+        counting[future.key] = index
+        work.running.add(future)
     counted = {}
-    next_batch, number_from = 0, 0
-    writer = Writer(progress)
-    scanning_index = {}  # each scanning future's task, by the future's key
-    running = as_completed(list(counting))
-    for future in running:
-        if future in counting:
-            counted[counting[future]] = future.result()
-            while next_batch in counted:
-                counts = counted.pop(next_batch)
-                progress.total += sum(counts)
-                tasks, number_from = plan_tasks(
-                    batches[next_batch],
-                    counts,
-                    number_from,
-                    whole_videos,
-                    frames_per_task,
-                    pictures_per_task,
-                )
-                for task in tasks:
-                    index = len(writer.tasks)
-                    writer.tasks.append(task)
-                    scanning = client.submit(
-                        run_task, arscan, task.arguments(options), cwd, pure=False
-                    )
-                    scanning_index[scanning.key] = index
-                    running.add(scanning)
-                next_batch += 1
+    next_batch = 0
+    for future in work.running:
+        if future.key not in counting:
+            if not work.finish(future):
+                return 2
             continue
-        result = future.result()
-        if result.status == 2:  # arscan refused the options: each task would say so
-            sys.stderr.write(result.err.decode(errors="replace"))
-            return 2
-        writer.add(scanning_index.pop(future.key), result)
+        counted[counting.pop(future.key)] = future.result()
+        while next_batch in counted:
+            work.plan(batches[next_batch], counted.pop(next_batch), frames_per_task,
+                      pictures_per_task)
+            next_batch += 1
     progress.clear()
-    return writer.status
+    return work.status
 
 
 def parse_arguments(argv):

@@ -26,7 +26,7 @@ def run(command, cwd):
 @pytest.fixture(scope="module")
 def inputs(tmp_path_factory):
     """Relative names in a folder: marker pictures, a demo clip (Motion JPEG) and the same
-    clip in H.264, a missing file, a cut-off video and a text file."""
+    clip in H.264, a missing file, a damaged picture, a cut-off video and a text file."""
     folder = tmp_path_factory.mktemp("inputs")
     for marker in (5, 433):
         subprocess.run([BIN / "armarker", "--side", "120", str(marker)], cwd=folder, check=True,
@@ -38,12 +38,14 @@ def inputs(tmp_path_factory):
                     "-preset", "veryfast", "-g", "12", "-pix_fmt", "yuv420p", "clip.mp4"],
                    cwd=folder, check=True, timeout=RUN_TIMEOUT)
     (folder / "cut.avi").write_bytes((folder / "clip.avi").read_bytes()[:4000])
+    # A picture by its signature that does not decode: it takes no frame number.
+    (folder / "damaged.png").write_bytes((folder / "marker-5.png").read_bytes()[:8] + b"x" * 64)
     return folder
 
 
 GOOD = ["marker-5.png", "clip.avi", "marker-433.png", "clip.mp4"]
-BAD = ["marker-5.png", "missing.png", "clip.avi", "cut.avi", "truth.txt", "marker-433.png",
-       "clip.mp4"]
+BAD = ["marker-5.png", "missing.png", "damaged.png", "clip.avi", "cut.avi", "truth.txt",
+       "marker-433.png", "damaged.png", "clip.mp4"]
 
 
 @pytest.mark.parametrize("options, names, status", [
