@@ -124,9 +124,13 @@ class Result:
 def run_task(arscan: Optional[str], arguments: List[str], cwd: str) -> Result:
     """arscan run on the worker, from the client's directory where the worker has it, so
     that relative paths name the same files and print as given."""
+    # Dask's nanny sets this for its worker's own memory; in arscan it makes every frame's
+    # buffers go back to the system and come again, a tenth slower at 1080p.
+    environment = {k: v for k, v in os.environ.items() if k != "MALLOC_TRIM_THRESHOLD_"}
     done = subprocess.run(
         [find_arscan(arscan)] + arguments,
         cwd=cwd if os.path.isdir(cwd) else None,
+        env=environment,
         stdin=subprocess.DEVNULL,
         capture_output=True,
     )
@@ -372,23 +376,29 @@ def arscan_options(arguments) -> List[str]:
     return options
 
 
-def main(argv=None) -> int:
-    arguments = parse_arguments(argv)
+def start_client(arguments):
+    """A client of the scheduler named, or of a local cluster, and the cluster to close."""
     from distributed import Client, LocalCluster
 
-    progress = Progress(sys.stderr.isatty())
     if arguments.scheduler:
-        client = Client(arguments.scheduler)
-        cluster = None
-    else:
-        # Each worker one thread: the scanning runs in arscan's processes, one per task.
-        cluster = LocalCluster(
-            n_workers=arguments.workers,
-            threads_per_worker=1,
-            processes=True,
-            dashboard_address=None,
-        )
-        client = Client(cluster)
+        return Client(arguments.scheduler), None
+    # Each worker one thread: the scanning runs in arscan's processes, one per task.
+    cluster = LocalCluster(
+        n_workers=arguments.workers,
+        threads_per_worker=1,
+        processes=True,
+        dashboard_address=None,
+    )
+    return Client(cluster), cluster
+
+
+def main(argv=None) -> int:
+    arguments = parse_arguments(argv)
+    try:
+        client, cluster = start_client(arguments)
+    except OSError as error:  # the scheduler cannot be reached
+        print(f"arviewer.batch: {error}", file=sys.stderr)
+        return 2
     try:
         return scan(
             client,
@@ -397,8 +407,11 @@ def main(argv=None) -> int:
             arguments.arscan,
             arguments.frames_per_task,
             arguments.pictures_per_task,
-            progress,
+            Progress(sys.stderr.isatty()),
         )
+    except OSError as error:  # a worker could not run arscan
+        print(f"arviewer.batch: cannot run arscan: {error}", file=sys.stderr)
+        return 2
     finally:
         client.close()
         if cluster is not None:
