@@ -7,8 +7,11 @@ linear scaling from one, with a check that each run prints what one arscan print
 Inputs, made into DIR (default /tmp/arviewer-bench-batch) once and kept: 400 pictures of the
 quality harness's scenes on wallpaper photographs (build/bin/write_bench_scenes) and a
 2000-frame 1920x1080 demo clip (build/bin/make_demo_video). Each run's time includes starting
-its cluster; "start" is that of a run over one picture, the fixed cost. --smoke: 4 pictures, a
-60-frame clip, 1 and 2 workers (the harness kept working; figures meaningless).
+its cluster; "start" is that of a run over one picture, the fixed cost; "vs linear" is the
+throughput against the one-worker run's times the number of workers, "vs arscan" against one arscan
+process over the same inputs (which uses more than one processor for decoding and scaling).
+--smoke: 4 pictures, a 60-frame clip, 1 and 2 workers (the harness kept working; figures
+meaningless).
 """
 
 import argparse
@@ -61,10 +64,11 @@ def main():
 
     seconds, expected = timed([BIN / "arscan"] + inputs)
     lines = expected.count(b"\n")
+    alone = lines / seconds
     print(f"{lines} frames ({pictures} pictures 640x360, {frames} frames 1920x1080 MJPG); "
           f"nproc {os.cpu_count()}, load {os.getloadavg()[0]:.1f}")
-    print(f"arscan alone: {seconds:.1f} s, {lines / seconds:.1f} frames/s")
-    print("workers  start s  total s  frames/s  vs linear  same as arscan")
+    print(f"arscan alone: {seconds:.1f} s, {alone:.1f} frames/s")
+    print("workers  start s  total s  frames/s  vs linear  vs arscan  same as arscan")
     batch = [sys.executable, "-m", "arviewer.batch"]
     one = None
     for count in workers:
@@ -73,7 +77,7 @@ def main():
         rate = lines / seconds
         one = one or rate
         print(f"{count:7d}  {start:7.1f}  {seconds:7.1f}  {rate:8.1f}  {rate / (one * count):9.2f}"
-              f"  {'yes' if output == expected else 'NO'}", flush=True)
+              f"  {rate / alone:9.2f}  {'yes' if output == expected else 'NO'}", flush=True)
         if output != expected:
             sys.exit("the batch's lines differ from arscan's")
 

@@ -271,10 +271,10 @@ bool scanFile(const std::string& input, const std::optional<FrameRange>& range,
         scanner.scan(image, input, -1.0);
         return true;
     }
+    const FrameRange frames = range.value_or(FrameRange{0, std::numeric_limits<int>::max()});
     cv::VideoCapture video(input, cv::CAP_FFMPEG);
-    if (!range) return video.isOpened() && scanVideo(video, input, true, scanner);
-    return video.isOpened() && skipTo(video, range->first) &&
-           scanVideo(video, input, true, scanner, range->count);
+    return video.isOpened() && skipTo(video, frames.first) &&
+           scanVideo(video, input, true, scanner, frames.count);
 }
 
 }  // namespace
@@ -290,8 +290,6 @@ int main(int argc, char** argv) {
         ->type_name("DIR");
     app.add_flag("--timing", options.timing,
                  "Print each frame's stage times on standard error, then totals and means");
-    // Required by hand, after parsing, so that an unknown option is what a mistyped command
-    // line is told about.
     app.add_option_function<std::string>(
            "--frames", [&](const std::string& text) { options.frames = parseFrameRange(text); },
            "Of each video only COUNT frames, from frame FIRST (0 the first)")
@@ -304,6 +302,8 @@ int main(int argc, char** argv) {
     app.add_option("--number-from", options.numberFrom, "Number the first frame N (default 0)")
         ->check(CLI::Range(0, std::numeric_limits<int>::max()))
         ->type_name("N");
+    // Required by hand, after parsing, so that an unknown option is what a mistyped command
+    // line is told about.
     app.add_option("INPUT", options.inputs, "Video and image files");
     addCameraOption(app, options.camera);
     if (const int status = parseProgramOptions(app, argc, argv); status >= 0) return status;

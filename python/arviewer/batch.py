@@ -3,11 +3,12 @@
     python3 -m arviewer.batch [--scheduler ADDR] [--workers N] [OPTIONS] FILES... > out.jsonl
 
 The workers run the arscan program itself on pieces of the work, so that every line is one
-arscan prints: a worker first counts each input's frames (a picture has one, or none when it
-cannot be read), then videos are cut into ranges of frames (arscan --frames FIRST:COUNT) and
-pictures gathered into groups, each numbered where a single arscan over all the inputs would
-number it (--number-from). The client writes each piece's lines once every piece before it is
-written, so standard output is arscan's over the same inputs, in their order. With --pose or
+arscan prints: a worker first counts each input's frames (a picture counts one), then videos
+are cut into ranges of frames (arscan --frames FIRST:COUNT) and pictures gathered into groups,
+each numbered where a single arscan over all the inputs would number it (--number-from). The
+client writes each piece's lines once every piece before it is written, so standard output is
+arscan's over the same inputs, in their order; a piece that could not read a picture has the
+pieces after it numbered again and rerun. With --pose or
 --smooth a video stays whole: a pose follows each marker from frame to frame, and a range
 started mid-video would start its tracks afresh (the smoothed poses of such a range differ
 from the whole scan's in the fifth decimal at first, less further on).
@@ -382,12 +383,15 @@ def start_client(arguments):
 
     if arguments.scheduler:
         return Client(arguments.scheduler), None
-    # Each worker one thread: the scanning runs in arscan's processes, one per task.
+    # Each worker one thread: the scanning runs in arscan's processes, one per task. The
+    # scheduler's web server, which it starts whatever the dashboard, on a free port, so that
+    # scans run at once do not compete for one (and warn); no dashboard.
     cluster = LocalCluster(
         n_workers=arguments.workers,
         threads_per_worker=1,
         processes=True,
-        dashboard_address=None,
+        dashboard_address=":0",
+        scheduler_kwargs={"dashboard": False},
     )
     return Client(cluster), cluster
 
