@@ -32,7 +32,7 @@ DEFAULT_PICTURES_PER_TASK = 50
 INPUTS_PER_COUNT = 20
 
 DETECTION_FLAGS = ["--robust", "--pose", "--smooth", "--mirror", "--all"]
-DETECTION_VALUES = ["--camera-file", "--marker-side"]
+DETECTION_VALUES = {"--camera-file": "FILE", "--marker-side": "LENGTH"}
 
 
 def find_arscan(given: Optional[str] = None) -> str:
@@ -128,13 +128,16 @@ def run_task(arscan: Optional[str], arguments: List[str], cwd: str) -> Result:
     # Dask's nanny sets this for its worker's own memory; in arscan it makes every frame's
     # buffers go back to the system and come again, a tenth slower at 1080p.
     environment = {k: v for k, v in os.environ.items() if k != "MALLOC_TRIM_THRESHOLD_"}
-    done = subprocess.run(
-        [find_arscan(arscan)] + arguments,
-        cwd=cwd if os.path.isdir(cwd) else None,
-        env=environment,
-        stdin=subprocess.DEVNULL,
-        capture_output=True,
-    )
+    try:
+        done = subprocess.run(
+            [find_arscan(arscan)] + arguments,
+            cwd=cwd if os.path.isdir(cwd) else None,
+            env=environment,
+            stdin=subprocess.DEVNULL,
+            capture_output=True,
+        )
+    except OSError as error:  # told as arscan tells a refusal: once, and the scan ends
+        return Result(2, b"", f"arviewer.batch: cannot run arscan: {error}\n".encode())
     return Result(done.returncode, done.stdout, done.stderr)
 
 
@@ -325,7 +328,12 @@ def parse_arguments(argv):
         "split into ranges of frames over the workers (kept whole with --pose or --smooth, "
         "whose poses follow markers from frame to frame), pictures gathered in groups; the "
         "lines come in input order, numbered as one arscan numbers them. An input that cannot "
-        "be read is one line on standard error, the rest is scanned, and the status is 1.",
+        "be read is one line on standard error, the rest is scanned, and the status is 1. "
+        "A progress bar goes to standard error when it is a terminal.",
+        epilog="Over several machines: 'dask scheduler' on one (it prints its ADDR), "
+        "'dask worker ADDR --nthreads 1 --nworkers N' on each, the inputs (and the camera "
+        "file) on storage every machine mounts at the same path, the arviewer package and "
+        "arscan installed on each; then --scheduler ADDR.",
     )
     parser.add_argument("--scheduler", metavar="ADDR", help="the Dask scheduler to use")
     parser.add_argument(
@@ -357,9 +365,9 @@ def parse_arguments(argv):
     )
     for flag in DETECTION_FLAGS:
         parser.add_argument(flag, action="store_true", help=f"arscan's {flag}")
-    for option in DETECTION_VALUES:
-        parser.add_argument(option, metavar="VALUE", help=f"arscan's {option}")
-    parser.add_argument("files", nargs="+", metavar="FILES")
+    for option, metavar in DETECTION_VALUES.items():
+        parser.add_argument(option, metavar=metavar, help=f"arscan's {option}")
+    parser.add_argument("files", nargs="+", metavar="FILES", help="videos and images")
     arguments = parser.parse_args(argv)
     for name in ("workers", "frames_per_task", "pictures_per_task"):
         if getattr(arguments, name) < 1:
@@ -413,9 +421,6 @@ def main(argv=None) -> int:
             arguments.pictures_per_task,
             Progress(sys.stderr.isatty()),
         )
-    except OSError as error:  # a worker could not run arscan
-        print(f"arviewer.batch: cannot run arscan: {error}", file=sys.stderr)
-        return 2
     finally:
         client.close()
         if cluster is not None:

@@ -65,6 +65,19 @@ def test_batch_prints_what_arscan_prints(inputs, options, names, status):
     assert batch.stderr.decode().splitlines() == expected.stderr.decode().splitlines()
 
 
+@pytest.mark.parametrize("options, said", [
+    (["--marker-side", "-1"], "arscan: --marker-side: needs a positive number, not -1"),
+    (["--arscan", "/nonexistent/arscan"], "arviewer.batch: cannot run arscan:"),
+])
+def test_batch_refusals_are_said_once(inputs, options, said):
+    batch = run([sys.executable, "-m", "arviewer.batch", "--workers", "2", "--frames-per-task",
+                 str(FRAMES_PER_TASK)] + options + GOOD, inputs)
+    assert batch.returncode == 2
+    assert batch.stdout == b""
+    lines = batch.stderr.decode().splitlines()
+    assert len(lines) == 1 and lines[0].startswith(said), lines
+
+
 def scan_lines(options, cwd):
     done = run([ARSCAN] + options, cwd)
     assert done.returncode == 0, done.stderr.decode()
