@@ -14,8 +14,9 @@ build_packages=(
   libopencv-dev freeglut3-dev libglew-dev libassimp-dev libdevil-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libyaml-cpp-dev
   libtinyxml2-dev libpng-dev libjpeg-dev zlib1g-dev
-  # The Python module, and the batch scanning it carries on Dask.
-  python3-dev pybind11-dev python3-numpy python3-dask python3-distributed
+  # The Python module, and the batch scanning it carries on Dask (whose workers count a
+  # video's frames through the same OpenCV as arscan reads them).
+  python3-dev pybind11-dev python3-numpy python3-dask python3-distributed python3-opencv
   # The demo without a display: a virtual X server with Mesa, and a screenshot of the window.
   xvfb xauth xdotool x11-utils imagemagick libgl1-mesa-dri
   # The tests' own X client, which finds the viewer's window by its process.

@@ -3,11 +3,14 @@
 #include <arviewer/detector.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
@@ -64,16 +67,42 @@ const char kDescription[] =
     "before scanning (status 2); an image that cannot be written later is reported once, the\n"
     "scan goes on and the exit status is 1.\n"
     "--timing prints each frame's stage times on standard error, one line per frame, then\n"
-    "their totals and means per frame.";
+    "their totals and means per frame.\n"
+    "--frames FIRST:COUNT scans of each video only COUNT frames from frame FIRST (0 is the\n"
+    "first), with the same pictures and \"time\" as when read from the start: seeking is\n"
+    "frame-exact on Motion JPEG, FFV1, MPEG-4, H.264 (AVI, MP4, Matroska) and VP9 (WebM); a\n"
+    "video that cannot seek is read forward to FIRST. A video with no frame in the range is\n"
+    "reported as unreadable. Image inputs are scanned whole. --number-from N numbers the first\n"
+    "frame N. With both, a video can be scanned in pieces that print its lines as one scan.";
+
+// Frames FIRST to FIRST + COUNT - 1 of each video.
+struct FrameRange {
+    int first = 0;
+    int count = 0;
+};
 
 struct Options {
     bool all = false;
+    std::optional<FrameRange> frames;
+    int numberFrom = 0;
     std::string debugDir;
     bool timing = false;
     arv::detail::DetectionOptions detection;
     std::optional<int> camera;
     std::vector<std::string> inputs;
 };
+
+// FIRST:COUNT, FIRST at least 0 and COUNT at least 1; none when the text is not that.
+std::optional<FrameRange> parseFrameRange(const std::string& text) {
+    FrameRange range;
+    const char* end = text.data() + text.size();
+    const auto [colon, firstError] = std::from_chars(text.data(), end, range.first);
+    if (firstError != std::errc() || colon == end || *colon != ':') return std::nullopt;
+    const auto [last, countError] = std::from_chars(colon + 1, end, range.count);
+    if (countError != std::errc() || last != end || range.first < 0 || range.count < 1)
+        return std::nullopt;
+    return range;
+}
 
 Json point(const cv::Point& p) { return Json::array({p.x, p.y}); }
 
@@ -149,6 +178,7 @@ class FrameScanner {
   public:
     explicit FrameScanner(const Options& options)
         : options_(options),
+          frameNumber_(options.numberFrom),
           detector_(detectorOptions(options)),
           trace_(!options.debugDir.empty()),
           timing_(stderr) {}
@@ -209,7 +239,7 @@ class FrameScanner {
     }
 
     const Options& options_;
-    int frameNumber_ = 0;
+    int frameNumber_;
     std::string lastSource_;  // whose frames were last scanned: the warnings are once a source
     arv::Detector detector_;
     arv::DetectionTrace trace_;
@@ -229,16 +259,16 @@ std::string debugDirectoryProblem(const std::string& dir) {
     return "";
 }
 
-// Every frame of an opened capture, with progress where the scanner shows it. False when there
-// is not a single frame: the video library opens some unreadable files, such as text named like
-// a picture, as a video that simply has no frames.
+// Every frame of an opened capture (at most limit of them), with progress where the scanner
+// shows it. False when there is not a single frame: the video library opens some unreadable
+// files, such as text named like a picture, as a video that simply has no frames.
 bool scanVideo(media::VideoCapture& capture, const std::string& source, bool timed,
-               FrameScanner& scanner) {
+               FrameScanner& scanner, int limit = std::numeric_limits<int>::max()) {
     const bool showProgress = scanner.showsProgress();
-    const int total = static_cast<int>(capture.get(cv::CAP_PROP_FRAME_COUNT));
+    const int total = std::min(limit, static_cast<int>(capture.get(cv::CAP_PROP_FRAME_COUNT)));
     cv::Mat frame;
     int read = 0;
-    while (capture.read(frame)) {
+    while (read < limit && capture.read(frame)) {
         ++read;
         const double time = timed ? capture.get(cv::CAP_PROP_POS_MSEC) / 1000.0 : -1.0;
         if (!scanner.scan(frame, source, time)) break;
@@ -255,7 +285,19 @@ bool scanCamera(int index, FrameScanner& scanner) {
            scanVideo(camera, "camera:" + std::to_string(index), false, scanner);
 }
 
-bool scanFile(const std::string& input, FrameScanner& scanner) {
+// Puts an opened video at frame first: the video library seeks by the stream's timestamps,
+// which lands on the very frame for the formats named in the help; a stream it cannot seek is
+// read forward instead. False when the video ends before it.
+bool skipTo(media::VideoCapture& video, int first) {
+    if (first == 0 || video.set(cv::CAP_PROP_POS_FRAMES, first)) return true;
+    for (int skipped = 0; skipped < first; ++skipped) {
+        if (!video.grab()) return false;
+    }
+    return true;
+}
+
+bool scanFile(const std::string& input, const std::optional<FrameRange>& range,
+              FrameScanner& scanner) {
     scanner.startInput();
     if (media::haveImageReader(input)) {
         const cv::Mat image = media::imread(input, cv::IMREAD_COLOR);
@@ -263,8 +305,10 @@ bool scanFile(const std::string& input, FrameScanner& scanner) {
         scanner.scan(image, input, -1.0);
         return true;
     }
+    const FrameRange frames = range.value_or(FrameRange{0, std::numeric_limits<int>::max()});
     media::VideoCapture video(input, cv::CAP_FFMPEG);
-    return video.isOpened() && scanVideo(video, input, true, scanner);
+    return video.isOpened() && skipTo(video, frames.first) &&
+           scanVideo(video, input, true, scanner, frames.count);
 }
 
 }  // namespace
@@ -280,6 +324,18 @@ int main(int argc, char** argv) {
         ->type_name("DIR");
     app.add_flag("--timing", options.timing,
                  "Print each frame's stage times on standard error, then totals and means");
+    app.add_option_function<std::string>(
+           "--frames", [&](const std::string& text) { options.frames = parseFrameRange(text); },
+           "Of each video only COUNT frames, from frame FIRST (0 the first)")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return parseFrameRange(text) ? "" : "not FIRST:COUNT with COUNT at least 1";
+            },
+            ""))
+        ->type_name("FIRST:COUNT");
+    app.add_option("--number-from", options.numberFrom, "Number the first frame N (default 0)")
+        ->check(CLI::Range(0, std::numeric_limits<int>::max()))
+        ->type_name("N");
     // Required by hand, after parsing, so that an unknown option is what a mistyped command
     // line is told about.
     app.add_option("INPUT", options.inputs, "Video and image files");
@@ -299,7 +355,7 @@ int main(int argc, char** argv) {
     }
     for (const std::string& input : options.inputs) {
         if (scanner.outputFailed()) break;
-        if (!scanFile(input, scanner)) {
+        if (!scanFile(input, options.frames, scanner)) {
             std::fprintf(stderr, "arscan: cannot open %s\n", input.c_str());
             status = 1;
         }
