@@ -23,6 +23,8 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import List, Optional
 
+from ._arviewer import __version__
+
 # Frames of a video in one task: arscan takes about 0.2 s to start and seek, a tenth of the
 # scanning of 200 frames of 1080p, and a 2000-frame video still spreads over ten workers.
 DEFAULT_FRAMES_PER_TASK = 200
@@ -335,6 +337,7 @@ def parse_arguments(argv):
         "file) on storage every machine mounts at the same path, the arviewer package and "
         "arscan installed on each; then --scheduler ADDR.",
     )
+    parser.add_argument("--version", action="version", version=f"arviewer.batch {__version__}")
     parser.add_argument("--scheduler", metavar="ADDR", help="the Dask scheduler to use")
     parser.add_argument(
         "--workers",

@@ -78,6 +78,12 @@ def test_batch_refusals_are_said_once(inputs, options, said):
     assert len(lines) == 1 and lines[0].startswith(said), lines
 
 
+def test_batch_says_its_version(inputs):
+    said = run([sys.executable, "-m", "arviewer.batch", "--version"], inputs)
+    assert said.returncode == 0
+    assert said.stdout.decode() == f"arviewer.batch {arviewer.__version__}\n"
+
+
 def scan_lines(options, cwd):
     done = run([ARSCAN] + options, cwd)
     assert done.returncode == 0, done.stderr.decode()
