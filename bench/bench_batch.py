@@ -6,10 +6,11 @@ linear scaling from one, with a check that each run prints what one arscan print
 
 Inputs, made into DIR (default /tmp/arviewer-bench-batch) once and kept: 400 pictures of the
 quality harness's scenes on wallpaper photographs (build/bin/write_bench_scenes) and a
-2000-frame 1920x1080 demo clip (build/bin/make_demo_video). Each run's time includes starting
-its cluster; "start" is that of a run over one picture, the fixed cost; "vs linear" is the
-throughput against the one-worker run's times the number of workers, "vs arscan" against one arscan
-process over the same inputs (which uses more than one processor for decoding and scaling).
+2000-frame 1920x1080 demo clip (build/bin/make_demo_video). Each cluster is started first, as
+on machines whose workers are up ("cluster s", the time that takes), and the batch given its
+address: "scan s" is the batch's whole run, "vs linear" its throughput against the one-worker
+run's times the number of workers, "vs arscan" against one arscan process over the same inputs
+(which uses more than one processor for decoding and scaling).
 --smoke: 4 pictures, a 60-frame clip, 1 and 2 workers (the harness kept working; figures
 meaningless).
 """
@@ -20,6 +21,8 @@ import subprocess
 import sys
 import time
 from pathlib import Path
+
+from distributed import LocalCluster
 
 import arviewer
 
@@ -68,15 +71,18 @@ def main():
     print(f"{lines} frames ({pictures} pictures 640x360, {frames} frames 1920x1080 MJPG); "
           f"nproc {os.cpu_count()}, load {os.getloadavg()[0]:.1f}")
     print(f"arscan alone: {seconds:.1f} s, {alone:.1f} frames/s")
-    print("workers  start s  total s  frames/s  vs linear  vs arscan  same as arscan")
-    batch = [sys.executable, "-m", "arviewer.batch"]
+    print("workers  cluster s  scan s  frames/s  vs linear  vs arscan  same as arscan")
     one = None
     for count in workers:
-        start, _ = timed(batch + ["--workers", str(count), inputs[0]])
-        seconds, output = timed(batch + ["--workers", str(count)] + inputs)
+        start = time.monotonic()
+        with LocalCluster(n_workers=count, threads_per_worker=1, processes=True,
+                          dashboard_address=":0", scheduler_kwargs={"dashboard": False}) as cluster:
+            started = time.monotonic() - start
+            seconds, output = timed([sys.executable, "-m", "arviewer.batch", "--scheduler",
+                                     cluster.scheduler_address] + inputs)
         rate = lines / seconds
         one = one or rate
-        print(f"{count:7d}  {start:7.1f}  {seconds:7.1f}  {rate:8.1f}  {rate / (one * count):9.2f}"
+        print(f"{count:7d}  {started:9.1f}  {seconds:6.1f}  {rate:8.1f}  {rate / (one * count):9.2f}"
               f"  {rate / alone:9.2f}  {'yes' if output == expected else 'NO'}", flush=True)
         if output != expected:
             sys.exit("the batch's lines differ from arscan's")

@@ -25,11 +25,17 @@ from typing import List, Optional
 
 from ._arviewer import __version__
 
-# Frames of a video in one task: arscan takes about 0.2 s to start and seek, a tenth of the
-# scanning of 200 frames of 1080p, and a 2000-frame video still spreads over ten workers.
+# Frames of a video in one task at most: arscan takes about 0.2 s to start and seek, a tenth
+# of the scanning of 200 frames of 1080p.
 DEFAULT_FRAMES_PER_TASK = 200
-# Pictures in one task, for the same share of start-up at about 10 ms a picture.
+# Pictures in one task at most, for the same share of start-up at about 10 ms a picture.
 DEFAULT_PICTURES_PER_TASK = 50
+# Unless told the sizes, tasks are made smaller where that gives each worker this many, so
+# that the last tasks of a scan do not leave most workers idle while a few finish; but no
+# smaller than these, below which starting arscan would take a third of the time or more.
+TASKS_PER_WORKER = 2
+FEWEST_FRAMES_PER_TASK = 60
+FEWEST_PICTURES_PER_TASK = 10
 # Inputs counted in one task: a picture costs nothing to count, a video a seek.
 INPUTS_PER_COUNT = 20
 
@@ -124,9 +130,31 @@ class Result:
     err: bytes
 
 
+def own_processor() -> Optional[int]:
+    """The processor for this worker's arscan, where the worker is numbered among those of its
+    machine (a local cluster's are 0, 1, ...) and there are processors enough for each its
+    own. The video decoder starts a thread for every processor it may run on, in every arscan:
+    on one processor it decodes as fast, without the threads of several arscans crowding each
+    other (at 1080p, 1.7 s of processor time for 200 frames rather than 3.9)."""
+    from distributed import get_worker
+
+    try:
+        number = get_worker().name
+    except ValueError:  # not on a worker
+        return None
+    allowed = sorted(os.sched_getaffinity(0))
+    if not isinstance(number, int) or not 0 <= number < len(allowed):
+        return None
+    return allowed[number]
+
+
 def run_task(arscan: Optional[str], arguments: List[str], cwd: str) -> Result:
     """arscan run on the worker, from the client's directory where the worker has it, so
     that relative paths name the same files and print as given."""
+    processor = own_processor()
+    if processor is not None:
+        # This thread's processor, which arscan, started from it, keeps.
+        os.sched_setaffinity(0, {processor})
     # Dask's nanny sets this for its worker's own memory; in arscan it makes every frame's
     # buffers go back to the system and come again, a tenth slower at 1080p.
     environment = {k: v for k, v in os.environ.items() if k != "MALLOC_TRIM_THRESHOLD_"}
@@ -143,10 +171,20 @@ def run_task(arscan: Optional[str], arguments: List[str], cwd: str) -> Result:
     return Result(done.returncode, done.stdout, done.stderr)
 
 
+def task_size(given: Optional[int], largest: int, fewest: int, work: int, workers: int) -> int:
+    """The size of a task: as given, else the largest that still gives every worker
+    TASKS_PER_WORKER tasks of the work, within fewest and largest."""
+    if given is not None:
+        return given
+    shared = -(-work // (TASKS_PER_WORKER * max(workers, 1)))
+    return max(fewest, min(largest, shared))
+
+
 def plan_tasks(inputs, counts, number_from, whole_videos, frames_per_task, pictures_per_task):
     """The tasks for consecutive inputs with their frame counts, numbered from number_from:
     videos (inputs of more than one frame) in ranges unless whole_videos, the others in
-    groups. Returns the tasks and the number after their last frame."""
+    groups of pictures_per_task; frames_per_task gives the range for a video of a count.
+    Returns the tasks and the number after their last frame."""
     tasks: List[Task] = []
     group: List[str] = []
     group_counts: List[int] = []
@@ -161,7 +199,7 @@ def plan_tasks(inputs, counts, number_from, whole_videos, frames_per_task, pictu
     for path, count in zip(inputs, counts):
         if count > 1:
             close_group()
-            step = count if whole_videos else frames_per_task
+            step = count if whole_videos else frames_per_task(count)
             if count <= step:
                 tasks.append(Task([path], [count], number_from))
             else:
@@ -300,6 +338,15 @@ def scan(client, inputs, options, arscan, frames_per_task, pictures_per_task, pr
     """Counts, plans and runs the tasks on the client's cluster, writing as it goes; the exit
     status is arscan's worst."""
     work = Scan(client, options, arscan, progress)
+    workers = sum(client.nthreads().values())
+    pictures_per_task = task_size(pictures_per_task, DEFAULT_PICTURES_PER_TASK,
+                                  FEWEST_PICTURES_PER_TASK, len(inputs), workers)
+    given_frames = frames_per_task
+
+    def frames_per_task(count):
+        return task_size(given_frames, DEFAULT_FRAMES_PER_TASK, FEWEST_FRAMES_PER_TASK, count,
+                         workers)
+
     batches = [inputs[i : i + INPUTS_PER_COUNT] for i in range(0, len(inputs), INPUTS_PER_COUNT)]
     counting = {}
     for index, names in enumerate(batches):
@@ -355,16 +402,16 @@ def parse_arguments(argv):
     parser.add_argument(
         "--frames-per-task",
         type=int,
-        default=DEFAULT_FRAMES_PER_TASK,
         metavar="N",
-        help=f"frames of a video in one task (default {DEFAULT_FRAMES_PER_TASK})",
+        help=f"frames of a video in one task (default: up to {DEFAULT_FRAMES_PER_TASK}, fewer "
+        f"where that gives each worker {TASKS_PER_WORKER} tasks, {FEWEST_FRAMES_PER_TASK} at least)",
     )
     parser.add_argument(
         "--pictures-per-task",
         type=int,
-        default=DEFAULT_PICTURES_PER_TASK,
         metavar="N",
-        help=f"pictures in one task (default {DEFAULT_PICTURES_PER_TASK})",
+        help=f"pictures in one task (default: up to {DEFAULT_PICTURES_PER_TASK}, fewer where "
+        f"that gives each worker {TASKS_PER_WORKER} tasks, {FEWEST_PICTURES_PER_TASK} at least)",
     )
     for flag in DETECTION_FLAGS:
         parser.add_argument(flag, action="store_true", help=f"arscan's {flag}")
@@ -373,7 +420,7 @@ def parse_arguments(argv):
     parser.add_argument("files", nargs="+", metavar="FILES", help="videos and images")
     arguments = parser.parse_args(argv)
     for name in ("workers", "frames_per_task", "pictures_per_task"):
-        if getattr(arguments, name) < 1:
+        if getattr(arguments, name) is not None and getattr(arguments, name) < 1:
             parser.error(f"--{name.replace('_', '-')} must be at least 1")
     return arguments
 
