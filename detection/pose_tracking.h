@@ -23,8 +23,13 @@ struct PoseTrack {
     cv::Vec3d held;
     std::optional<cv::Vec3d> mirror;
     int contraryFrames = 0;  // frames in a row whose corners clearly fitted the mirror tilt
-    PoseFilter filter;       // the held tilt's poses, filtered (with smoothing on)
-    int filteredFrame = 0;   // the frame the filter last took
+    // The corners' noise (variance per coordinate, pixels squared) as the best fits' errors
+    // show it, and how many frames it is averaged over.
+    double cornerNoise = 0.0;
+    int noiseFrames = 0;
+    double evidence = 0.0;  // log-odds of the held tilt
+    PoseFilter filter;      // the held tilt's poses, filtered (with smoothing on)
+    int filteredFrame = 0;  // the frame the filter last took
 };
 
 // Every marker followed so far in one video, camera or sequence of frames.
