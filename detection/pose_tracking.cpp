@@ -120,7 +120,7 @@ bool chooseOnTrack(PoseTrack& track, const std::vector<MarkerPose>& candidates, 
     if (track.contraryFrames < kContraryFrames) return showsHeld;
     choice = other;
     track.held = candidates[other].rvec;
-    track.evidence = -track.evidence;
+    track.evidence = -track.evidence;  // what spoke against the tilt given up speaks for this one
     track.mirror.reset();
     track.contraryFrames = 0;
     return true;
