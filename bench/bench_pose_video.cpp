@@ -26,11 +26,13 @@ using namespace arv::detail;
 namespace {
 
 const char kUsage[] =
-    "Usage: bench_pose_video [--quick | --smoke]\n"
+    "Usage: bench_pose_video [--quick | --smoke] [--clips TEXT] [--no-apriltag]\n"
     "Prints, for each clip and detector, the frames with a pose, the flips to the mirror tilt,\n"
     "rotation errors, jitter, the frames a wrong pose holds and milliseconds per frame.\n"
-    "  --quick  clips a fifth as long\n"
-    "  --smoke  one short clip: a check that it runs, whose figures mean nothing\n";
+    "  --quick        clips a fifth as long\n"
+    "  --smoke        one short clip: a check that it runs, whose figures mean nothing\n"
+    "  --clips TEXT   only the clips whose name contains TEXT\n"
+    "  --no-apriltag  only our columns (AprilTag takes most of the time)\n";
 
 constexpr int kClipFrames = 300;  // ten seconds at 30 frames a second
 constexpr int kQuickShare = 5;
@@ -57,12 +59,41 @@ std::vector<OurVariant> ourVariants(const CameraModel& camera) {
 }
 
 // The detectors, fresh for each clip, since ours carries each marker's pose from frame to frame.
-std::vector<PoseDetector> clipDetectors(const CameraModel& camera) {
+std::vector<PoseDetector> clipDetectors(const CameraModel& camera, bool withAprilTag) {
     std::vector<PoseDetector> detectors;
     for (const OurVariant& v : ourVariants(camera))
         detectors.push_back(ourVideoPoses(v.name, v.setup, v.options));
+    if (!withAprilTag) return detectors;
     if (std::optional<PoseDetector> tags = aprilTagPoses(camera)) detectors.push_back(*tags);
     return detectors;
+}
+
+// Which clips and columns to run, beyond the harness's size.
+struct ClipSelection {
+    std::string nameContains;  // empty: every clip
+    bool aprilTag = true;
+};
+
+// Takes this harness's own options out of the command line, leaving the size words for
+// readHarnessSize; false, with usage printed on standard error, for --clips without its text.
+bool readClipSelection(int& argc, char** argv, ClipSelection& selection) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--no-apriltag") {
+            selection.aprilTag = false;
+        } else if (word == "--clips") {
+            if (++i == argc) {
+                std::fputs(kUsage, stderr);
+                return false;
+            }
+            selection.nameContains = argv[i];
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    return true;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -154,8 +185,10 @@ void printLegend(const std::vector<PoseDetector>& detectors) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ClipSelection selection;
     HarnessSize size;
-    if (!readHarnessSize(argc, argv, kUsage, size)) return 2;
+    if (!readClipSelection(argc, argv, selection) || !readHarnessSize(argc, argv, kUsage, size))
+        return 2;
     const bool quick = size.quick, smoke = size.smoke;
     cv::setNumThreads(1);
     const Wallpapers wallpapers;
@@ -164,11 +197,17 @@ int main(int argc, char** argv) {
     std::vector<PoseClip> clips = poseClips(frames);
     // The clip that takes every path: a contrary frame on a still marker.
     if (smoke) clips = {clips.back()};
+    clips.erase(std::remove_if(clips.begin(), clips.end(),
+                               [&](const PoseClip& clip) {
+                                   return clip.name.find(selection.nameContains) ==
+                                          std::string::npos;
+                               }),
+                clips.end());
     const CameraModel camera = poseCamera();
     printHeader();
     std::vector<PoseDetector> detectors;
     for (const PoseClip& clip : clips) {
-        detectors = clipDetectors(camera);
+        detectors = clipDetectors(camera, selection.aprilTag);
         printClip(clip, detectors, runClip(clip, wallpapers, detectors));
         std::fflush(stdout);
     }

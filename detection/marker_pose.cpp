@@ -27,6 +27,12 @@ std::vector<cv::Point3d> markerCorners(double side) {
 
 }  // namespace
 
+double cornerError(const Quad& corners, const CameraModel& camera, double markerSide,
+                   const MarkerPose& pose) {
+    const std::vector<cv::Point2d> image(corners.begin(), corners.end());
+    return reprojectionError(markerCorners(markerSide), image, camera, pose.rvec, pose.tvec);
+}
+
 bool nearlyAsGood(const MarkerPose& candidate, const MarkerPose& better) {
     return candidate.error <= kAmbiguousErrorRatio * std::max(better.error, kErrorFloor);
 }

@@ -34,6 +34,10 @@ using PoseChoice = std::function<size_t(const std::vector<MarkerPose>& candidate
 bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double markerSide,
                         const PoseChoice& choose, MarkerPose& pose);
 
+// How far (RMS, pixels) the marker's corners at the pose reproject from the given ones.
+double cornerError(const Quad& corners, const CameraModel& camera, double markerSide,
+                   const MarkerPose& pose);
+
 // Whether a candidate fits its corners nearly as well as the better one: too close to tell
 // the two apart by the corners alone.
 bool nearlyAsGood(const MarkerPose& candidate, const MarkerPose& better);

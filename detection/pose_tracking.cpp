@@ -1,6 +1,8 @@
 #include "pose_tracking.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "rotations.h"
 
@@ -26,6 +28,34 @@ constexpr double kWorseFit = 3.0;
 // Each frame's share in the held rotation, which the candidates are matched against: enough
 // to follow a turning marker, little enough that one noisy frame does not carry it off.
 constexpr double kHeldShare = 0.5;
+// The corner noise's average spans about twenty frames once it has that many.
+constexpr double kNoiseShare = 0.05;
+// A floor under the corner noise variance (pixels squared), far below any real corners' noise,
+// so that exact corners do not divide by zero.
+constexpr double kLeastCornerNoise = 1e-6;
+// A frame's fits are weighed by their likelihood taken to the power 1/kLikelihoodPower: the
+// corners' errors vary between frames far more along the pose than the residuals left by one
+// frame's fit show (a nearly face-on marker's fits say one tilt or the other by several
+// log-likelihood units at random), and a flatter likelihood measured steadier on such a marker
+// without moving a clearly tilted one (the video pose harness: 2, 4, 8 and 16 tried).
+constexpr double kLikelihoodPower = 8.0;
+// The track's evidence for the held tilt: each frame's log-likelihood ratio added to this
+// share of the evidence before, so that it speaks for the last five frames or so, and kept
+// within kMostEvidence, so that a marker turned over is believed within a few frames.
+constexpr double kEvidenceMemory = 0.8;
+constexpr double kMostEvidence = 30.0;
+// Two candidates this many degrees apart or more lie in separate valleys of the fit (a marker
+// tilted 10 degrees has its two about 20 apart): the pose is the shown one. Nearer, the
+// valley's mean enters in proportion to how near they are.
+constexpr double kValleyDegrees = 16.0;
+// Fits weighed along the valley, its two ends included.
+constexpr int kValleySamples = 17;
+// The share of the track's evidence in the weights: the pose shown leans on this frame's
+// corners, so that a marker turning through face on is shown turned as soon as they say so;
+// the pose filtered leans on the track, as the filter's average must not wander to the other
+// tilt while it goes through face on slowly (shares of 0.25, 0.5 and 1 tried).
+constexpr double kShownPriorShare = 0.25;
+constexpr double kFilteredPriorShare = 1.0;
 
 double meanSide(const OrientedMarker& marker) {
     double sum = 0.0;
@@ -92,6 +122,7 @@ bool chooseOnTrack(PoseTrack& track, const std::vector<MarkerPose>& candidates, 
     if (track.contraryFrames < kContraryFrames) return showsHeld;
     choice = other;
     track.held = candidates[other].rvec;
+    track.evidence = -track.evidence;  // what spoke against the tilt given up speaks for this one
     track.mirror.reset();
     track.contraryFrames = 0;
     return true;
@@ -109,6 +140,94 @@ MarkerPose smoothedOnTrack(const MarkerPose& measured, bool held, int frame, Pos
     return smoothed;
 }
 
+// The passed-over candidate refined as the shown one is, where the two are near enough for
+// the valley between them to count (see valleyMeans); as it came where they are not, or where
+// refining slides it into the shown one's fit.
+MarkerPose refinedOther(const OrientedMarker& marker, const CameraModel& camera, double markerSide,
+                        const MarkerPose& shown, const MarkerPose& passedOver, size_t shownIndex) {
+    if (rotationAngle(passedOver.rvec, shown.rvec) * 180.0 / CV_PI >= kValleyDegrees)
+        return passedOver;
+    const PoseChoice takeOther = [shownIndex](const std::vector<MarkerPose>& candidates) {
+        return candidates.size() > 1 ? 1 - std::min<size_t>(shownIndex, 1) : size_t{0};
+    };
+    MarkerPose other;
+    if (!estimateMarkerPose(marker.corners, camera, markerSide, takeOther, other) ||
+        rotationAngle(other.rvec, shown.rvec) < rotationAngle(other.rvec, passedOver.rvec))
+        return passedOver;
+    return other;
+}
+
+// The corners' noise variance on the track (pixels squared), kept off zero.
+double noiseVariance(const PoseTrack& track) {
+    return std::max(track.cornerNoise, kLeastCornerNoise);
+}
+
+// Updates the track's corner noise and its evidence for the held tilt with this frame's two
+// fits; returns the evidence for the shown one. The better fit's squared errors, summed over
+// the four corners (8 coordinates, 6 pose parameters fitted), average twice the noise variance.
+double weighEvidence(const MarkerPose& shown, const MarkerPose& other, bool held,
+                     PoseTrack& track) {
+    const double best = std::min(shown.error, other.error);
+    ++track.noiseFrames;
+    track.cornerNoise +=
+        std::max(1.0 / track.noiseFrames, kNoiseShare) * (2.0 * best * best - track.cornerNoise);
+    const double variance = noiseVariance(track);
+    // The log-likelihood ratio of the two fits, 4 (e_other^2 - e_shown^2) / (2 variance).
+    const double forShown =
+        2.0 * (other.error * other.error - shown.error * shown.error) / variance;
+    track.evidence = std::clamp(kEvidenceMemory * track.evidence + (held ? forShown : -forShown),
+                                -kMostEvidence, kMostEvidence);
+    return held ? track.evidence : -track.evidence;
+}
+
+// The pose the given fraction of the way from one pose to another (0: from, 1: to), with the
+// corners' error there.
+MarkerPose between(const OrientedMarker& marker, const CameraModel& camera, double markerSide,
+                   const MarkerPose& from, const MarkerPose& to, double fraction) {
+    MarkerPose pose{rotationToward(from.rvec, to.rvec, fraction),
+                    from.tvec + fraction * (to.tvec - from.tvec), 0.0};
+    pose.error = cornerError(marker.corners, camera, markerSide, pose);
+    return pose;
+}
+
+// Where the pose lies, as a fraction of the way from the passed-over candidate (0) to the
+// shown one (1): the mean over the valley of fits between them, each weighed by its
+// likelihood and, through the prior, by the track's evidence for the shown tilt; one each for
+// the pose shown and for the one filtered.
+struct ValleyMeans {
+    double shown = 1.0, filtered = 1.0;
+};
+
+ValleyMeans valleyMeans(const OrientedMarker& marker, const CameraModel& camera, double markerSide,
+                        const MarkerPose& other, const MarkerPose& shown, double variance,
+                        double evidence) {
+    const double apart = rotationAngle(other.rvec, shown.rvec) * 180.0 / CV_PI;
+    const double share = std::max(0.0, 1.0 - apart / kValleyDegrees);
+    if (share == 0.0) return {};
+    std::array<double, kValleySamples> fit;  // log-likelihood, less the prior
+    for (int i = 0; i < kValleySamples; ++i) {
+        const double e = between(marker, camera, markerSide, other, shown,
+                                 static_cast<double>(i) / (kValleySamples - 1))
+                             .error;
+        fit[i] = -2.0 * e * e / (variance * kLikelihoodPower);
+    }
+    const auto mean = [&](double priorShare) {
+        double largest = -HUGE_VAL;
+        std::array<double, kValleySamples> log;
+        for (int i = 0; i < kValleySamples; ++i) {
+            log[i] = fit[i] + priorShare * evidence * i / (kValleySamples - 1);
+            largest = std::max(largest, log[i]);
+        }
+        double weights = 0.0, sum = 0.0;
+        for (int i = 0; i < kValleySamples; ++i) {
+            const double w = std::exp(log[i] - largest);
+            weights += w, sum += w * i / (kValleySamples - 1);
+        }
+        return 1.0 - share * (1.0 - sum / weights);
+    };
+    return {mean(kShownPriorShare), mean(kFilteredPriorShare)};
+}
+
 // A track started on a marker's first frame: the better fit's tilt is held.
 PoseTrack startedTrack(const OrientedMarker& marker, double side) {
     PoseTrack track;
@@ -124,9 +243,9 @@ std::optional<MarkerPose> poseOnTrack(const OrientedMarker& marker, bool followe
                                       const CameraModel& camera, double markerSide, bool smooth,
                                       PoseTrack& track) {
     bool held = true;
+    size_t choice = 0;
     std::optional<MarkerPose> chosen, passedOver;
     const PoseChoice choose = [&](const std::vector<MarkerPose>& candidates) {
-        size_t choice = 0;
         if (followed) {
             held = chooseOnTrack(track, candidates, choice);
             chosen = candidates[choice];
@@ -144,8 +263,14 @@ std::optional<MarkerPose> poseOnTrack(const OrientedMarker& marker, bool followe
     if (chosen && passedOver &&
         rotationAngle(pose.rvec, passedOver->rvec) < rotationAngle(pose.rvec, chosen->rvec))
         pose = *chosen;
-    if (smooth) pose = smoothedOnTrack(pose, held, frame, track);
-    return pose;
+    if (!passedOver) return smooth ? smoothedOnTrack(pose, held, frame, track) : pose;
+    const MarkerPose other = refinedOther(marker, camera, markerSide, pose, *passedOver, choice);
+    const double evidence = weighEvidence(pose, other, held, track);
+    const ValleyMeans means =
+        valleyMeans(marker, camera, markerSide, other, pose, noiseVariance(track), evidence);
+    if (!smooth) return between(marker, camera, markerSide, other, pose, means.shown);
+    return smoothedOnTrack(between(marker, camera, markerSide, other, pose, means.filtered), held,
+                           frame, track);
 }
 
 }  // namespace

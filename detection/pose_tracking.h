@@ -14,7 +14,10 @@ namespace arv::detail {
 // One marker followed from frame to frame. A small or near-frontal square fits two mirror-image
 // tilts about equally well, and noise can make the wrong one fit better in a single frame: the
 // track holds to one tilt, following it by the nearer of the two candidates each frame, and
-// gives it up only after several frames in a row clearly fit the other better.
+// gives it up only after several frames in a row clearly fit the other better. Where the two
+// tilts lie near each other, the pose is the mean over the fits between them, weighed by
+// their likelihood and the track's evidence for its tilt: near face on while the corners cannot
+// tell, and on the track's side as they begin to.
 struct PoseTrack {
     int id = -1;
     cv::Point2f center;  // where the marker was last seen, processing-frame pixels
@@ -25,8 +28,13 @@ struct PoseTrack {
     cv::Vec3d held;
     std::optional<cv::Vec3d> mirror;
     int contraryFrames = 0;  // frames in a row whose corners clearly fitted the mirror tilt
-    PoseFilter filter;       // the held tilt's poses, filtered (with smoothing on)
-    int filteredFrame = 0;   // the frame the filter last took
+    // The corners' noise (variance per coordinate, pixels squared) as the best fits' errors
+    // show it, and how many frames it is averaged over.
+    double cornerNoise = 0.0;
+    int noiseFrames = 0;
+    double evidence = 0.0;  // the log-odds of the held tilt over the mirror, from recent frames
+    PoseFilter filter;      // the held tilt's poses, filtered (with smoothing on)
+    int filteredFrame = 0;  // the frame the filter last took
 };
 
 // Every marker followed so far in one video, camera or sequence of frames.

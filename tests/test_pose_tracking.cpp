@@ -5,6 +5,7 @@
 #include <cmath>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -238,9 +239,12 @@ TEST(PoseSmoothing, SettlesSoonAfterAMoveStops) {
 
 namespace {
 
-// Frames of a rendered video of a small marker lying still, nearly face on, in a noisy
-// picture, whose pose is nearer the mirror tilt's than its own and more than a degree off.
-int flippedFrames(double sidePixels, double tiltDegrees, double noise, bool smooth) {
+// The rotations found in each frame of a rendered video of a small marker lying still in a
+// noisy picture, followed on its track from frame to frame or, fresh, each frame measured alone
+// (none where it has no pose); truth is its true rotation.
+std::vector<std::optional<cv::Vec3d>> stillVideoPoses(double sidePixels, double tiltDegrees,
+                                                      double noise, bool smooth, bool fresh,
+                                                      cv::Vec3d& truth) {
     constexpr int kFrames = 90;
     const CameraModel frameCamera = pinholeCamera(700, 700, 319.5, 179.5, kSceneSize);
     DetectionOptions options(DetectionMode::Robust);
@@ -248,14 +252,14 @@ int flippedFrames(double sidePixels, double tiltDegrees, double noise, bool smoo
     options.smooth = smooth;
     options.camera = frameCamera;
     const cv::Vec3d t(0.5, 0.3, 700.0 / sidePixels);
-    cv::Matx33d truth, mirror;
-    cv::Rodrigues(tilted(tiltDegrees), truth);
-    cv::Rodrigues(tilted(-tiltDegrees), mirror);
+    truth = tilted(tiltDegrees);
+    cv::Matx33d R;
+    cv::Rodrigues(truth, R);
     cv::Mat page = texturedBackground(5);
-    pasteOnBorder(page, printedMarker(433), projectedMarkerCorners(truth, t, 1.0, frameCamera));
+    pasteOnBorder(page, printedMarker(433), projectedMarkerCorners(R, t, 1.0, frameCamera));
     const cv::Mat picture = photograph(page);
     FrameDetection found;
-    int flipped = 0;
+    std::vector<std::optional<cv::Vec3d>> rotations;
     for (int frame = 0; frame < kFrames; ++frame) {
         cv::Mat grain(picture.size(), CV_32F), noisy, colour;
         cv::RNG(frame + 1).fill(grain, cv::RNG::NORMAL, 0.0, noise);
@@ -263,20 +267,57 @@ int flippedFrames(double sidePixels, double tiltDegrees, double noise, bool smoo
         noisy += grain;
         noisy.convertTo(noisy, CV_8U);
         cv::cvtColor(noisy, colour, cv::COLOR_GRAY2BGR);
+        if (fresh) found = FrameDetection{};
         findMarkersInFrame(colour, options, found);
         EXPECT_EQ(found.poses.size(), 1u) << "frame " << frame;
-        if (found.poses.size() != 1 || !found.poses[0]) continue;
-        cv::Vec3d truthRvec, mirrorRvec;
-        cv::Rodrigues(truth, truthRvec);
-        cv::Rodrigues(mirror, mirrorRvec);
-        const double error = rotationAngle(found.poses[0]->rvec, truthRvec) / kDegree;
-        if (error > 1.0 && rotationAngle(found.poses[0]->rvec, mirrorRvec) / kDegree < error)
-            ++flipped;
+        const bool posed = found.poses.size() == 1 && found.poses[0];
+        rotations.push_back(posed ? std::optional<cv::Vec3d>(found.poses[0]->rvec) : std::nullopt);
+    }
+    return rotations;
+}
+
+// Frames of such a video, followed on its track, whose pose is nearer the mirror tilt's than
+// its own and more than a degree off.
+int flippedFrames(double sidePixels, double tiltDegrees, double noise, bool smooth) {
+    cv::Vec3d truth;
+    const auto rotations = stillVideoPoses(sidePixels, tiltDegrees, noise, smooth, false, truth);
+    const cv::Vec3d mirror = tilted(-tiltDegrees);
+    int flipped = 0;
+    for (const std::optional<cv::Vec3d>& rvec : rotations) {
+        if (!rvec) continue;
+        const double error = rotationAngle(*rvec, truth) / kDegree;
+        if (error > 1.0 && rotationAngle(*rvec, mirror) / kDegree < error) ++flipped;
     }
     return flipped;
 }
 
+// The RMS angle (degrees) of the rotations found in such a video from its true one.
+double rmsRotationError(double sidePixels, double tiltDegrees, double noise, bool fresh) {
+    cv::Vec3d truth;
+    std::vector<double> errors;
+    for (const auto& rvec : stillVideoPoses(sidePixels, tiltDegrees, noise, false, fresh, truth))
+        if (rvec) errors.push_back(rotationAngle(*rvec, truth) / kDegree);
+    return rms(errors, 0);
+}
+
 }  // namespace
+
+// A face-on marker fits two tilts a few degrees either side of face on, each mostly the
+// corners' noise: followed on its track, its pose lies between them, nearer the truth than
+// the better fit of each frame alone; a marker tilted well away from face on keeps its fit.
+TEST(PoseTracking, AFaceOnMarkersPoseLiesBetweenItsTwoFits) {
+    const struct {
+        double side, tilt, noise;
+        double largestShare;  // of the single frames' RMS error
+    } cases[] = {{36, 0, 12, 0.7}, {36, 5, 10, 0.6}, {48, 15, 10, 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.side << " px, " << c.tilt << " degrees, noise " << c.noise);
+        const double alone = rmsRotationError(c.side, c.tilt, c.noise, true);
+        const double tracked = rmsRotationError(c.side, c.tilt, c.noise, false);
+        EXPECT_LE(tracked, c.largestShare * alone) << "alone " << alone << ", tracked " << tracked;
+    }
+}
 
 // A small marker a few degrees from face on in a noisy video: its poses keep to its own tilt
 // (following the frame before's pose alone, one contrary frame turned it over for many
