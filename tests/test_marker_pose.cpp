@@ -26,14 +26,6 @@ CameraModel camera() { return pinholeCamera(1400, 1400, 641.5, 358.25, kImageSiz
 // up the image, against the camera's y, and its face toward the camera.
 const cv::Matx33d kFacing(1, 0, 0, 0, -1, 0, 0, 0, -1);
 
-double rotationErrorDegrees(const cv::Vec3d& rvec, const cv::Matx33d& truth) {
-    cv::Matx33d R;
-    cv::Rodrigues(rvec, R);
-    cv::Vec3d between;
-    cv::Rodrigues(R.t() * truth, between);
-    return cv::norm(between) * 180.0 / CV_PI;
-}
-
 MarkerPose estimate(const Quad& corners, double side, const MarkerPose* previous = nullptr) {
     MarkerPose pose;
     EXPECT_TRUE(estimateMarkerPose(corners, camera(), side, previous, pose));
@@ -83,7 +75,7 @@ cv::Vec3d rodrigues(const cv::Matx33d& R) {
 double rotationBetweenDegrees(const cv::Vec3d& a, const cv::Vec3d& b) {
     cv::Matx33d Rb;
     cv::Rodrigues(b, Rb);
-    return rotationErrorDegrees(a, Rb);
+    return degreesFrom(a, Rb);
 }
 
 // The corners of a case, each moved by up to a fifth of a pixel the way a detector errs, so
@@ -136,7 +128,7 @@ TEST(MarkerPose, KnownTurnsAndDistancesReadBack) {
                      << "turn " << c.turn << ", tilt " << c.tilt << ", t " << c.t);
         const cv::Matx33d R = kFacing * rotation({0, 0, 1}, c.turn) * rotation({1, 0, 0}, c.tilt);
         const MarkerPose pose = estimate(projectedMarkerCorners(R, c.t, c.side, camera()), c.side);
-        EXPECT_LE(rotationErrorDegrees(pose.rvec, R), 1e-3);
+        EXPECT_LE(degreesFrom(pose.rvec, R), 1e-3);
         EXPECT_LE(cv::norm(pose.tvec - c.t), 1e-5 * cv::norm(c.t));
     }
 }
@@ -150,16 +142,16 @@ TEST(MarkerPose, TheFrameBeforeDecidesOnlyBetweenNearlyEqualFits) {
     const Quad farCorners = projectedMarkerCorners(tilted, far, 1.0, camera());
     MarkerPose mirrorGuess;
     cv::Rodrigues(mirrored, mirrorGuess.rvec);
-    EXPECT_LE(rotationErrorDegrees(estimate(farCorners, 1.0).rvec, tilted), 0.01);
+    EXPECT_LE(degreesFrom(estimate(farCorners, 1.0).rvec, tilted), 0.01);
     const MarkerPose followed = estimate(farCorners, 1.0, &mirrorGuess);
-    EXPECT_LE(rotationErrorDegrees(followed.rvec, mirrored), 3.0);
+    EXPECT_LE(degreesFrom(followed.rvec, mirrored), 3.0);
     EXPECT_LE(followed.error, 0.2);
 
     const cv::Matx33d steep = kFacing * rotation({1, 1, 0}, 45);
     MarkerPose steepMirror;
     cv::Rodrigues(kFacing * rotation({1, 1, 0}, -45), steepMirror.rvec);
     const Quad nearCorners = projectedMarkerCorners(steep, {0.2, 0.1, 4.0}, 1.0, camera());
-    EXPECT_LE(rotationErrorDegrees(estimate(nearCorners, 1.0, &steepMirror).rvec, steep), 0.01);
+    EXPECT_LE(degreesFrom(estimate(nearCorners, 1.0, &steepMirror).rvec, steep), 0.01);
 }
 
 TEST(MarkerPose, CornersThatAdmitNoPoseAreRefused) {
@@ -217,7 +209,7 @@ TEST(MarkerPose, RenderedMarkersPosesAreMeasuredThroughTheScaledCamera) {
         findMarkersInFrame(frame, options, found);
         ASSERT_EQ(found.poses.size(), 1u);
         ASSERT_TRUE(found.poses[0]);
-        EXPECT_LE(rotationErrorDegrees(found.poses[0]->rvec, c.R), 0.3);
+        EXPECT_LE(degreesFrom(found.poses[0]->rvec, c.R), 0.3);
         EXPECT_LE(cv::norm(found.poses[0]->tvec - c.t), 0.003 * cv::norm(c.t));
         EXPECT_LE(found.poses[0]->error, 0.1);
     }
