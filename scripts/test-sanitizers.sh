@@ -20,8 +20,9 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPI
   cd "$build"
   # test_install is left out: the program it builds against the installed library, which
   # carries the sanitizers' checks, is built without their runtime and cannot link. So is the
-  # Python module's every use: the interpreter that would load it has no sanitizer runtime.
+  # Python module's every use (its tests, the batch scan's, their harnesses): the interpreter
+  # that would load it has no sanitizer runtime.
   env -u DISPLAY ctest --output-on-failure -j"$(nproc)" \
-    -E '^(test_install|python_.*|bench_python_overhead_runs)$'
+    -E '^(test_install|python_.*|test_batch|bench_python_overhead_runs|bench_batch_runs)$'
 )
 "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-15}"
