@@ -10,6 +10,7 @@
 
 #include "background.h"
 #include "frame_detection.h"
+#include "frame_markers.h"
 #include "frame_scaling.h"
 #include "globals.h"
 #include "model_placement.h"
@@ -18,25 +19,28 @@
 #include "program_options.h"
 #include "runtime_files.h"
 
-// The viewer runs the library's per-frame step itself rather than arv::Detector: it shows and
-// draws on the step's 640-wide frame, pastes the overlay picture through each marker's canonical
-// image, and places models on integer centres in that frame, none of which the Detector reports.
 bool processFrame(const cv::Mat& frame) {
     if (!arv::detail::fitsProcessingBounds(frame.size())) {
         std::printf("Error: frame too tall to process: %dx%d\n", frame.cols, frame.rows);
         return false;
     }
     // The markers followed up to the video's end are not where it starts again.
-    if (playback.startedOver) arv::detail::forgetTracks(lastDetection);
+    // Every square found, read or not, gets the picture.
+    if (!detector) detector.emplace(detectorOptions(viewerOptions.detection, true));
+    if (playback.startedOver) detector->startInput();
     if (playback.framesRead == 1)
         warnOfCameraMismatch("arviewer", viewerOptions.detection, frame.size(),
                              playback.sourceName);
-    arv::detail::findMarkersInFrame(frame, viewerOptions.detection, lastDetection);
-    detectedMarkers = lastDetection.markers;
-    shownFrame = lastDetection.resized;
+    const std::vector<arv::Detection> found = detector->detect(frame);
+    const cv::Mat& scaled = detector->scaledImage();
+    FrameMarkers inFrame =
+        markersInFrame(found, frame.size(), scaled.size(),
+                       viewerOptions.detection.mode == arv::DetectionMode::Robust);
+    detectedMarkers = std::move(inFrame.markers);
+    detectedPoses = std::move(inFrame.poses);
+    shownFrame = scaled;
     if (overlayEnabled)
-        pastePictureOverMarkers(lastDetection.resized, overlayPicture, detectedMarkers,
-                                lastDetection.canonicalMarkers, shownFrame);
+        pastePictureOverMarkers(scaled, overlayPicture, detectedMarkers, {}, shownFrame);
     meshForPoses(viewerOptions.detection, shownFrame.size(), shownFrameMesh);
     cv::waitKey(1);
     return true;
@@ -62,8 +66,8 @@ void placeModelsInThreeDimensions(const FrameProjection& frame) {
     const arv::detail::DetectionOptions& options = viewerOptions.detection;
     const glm::mat4 projection = cameraProjection(drawingCamera(options, shownFrameMesh, frameSize),
                                                   frameSize, options.markerSide);
-    placeModelsOnPoses(detectedMarkers, lastDetection.poses, projection, options.markerSide,
-                       modelBounds, sceneRenderer);
+    placeModelsOnPoses(detectedMarkers, detectedPoses, projection, options.markerSide, modelBounds,
+                       sceneRenderer);
 }
 
 }  // namespace

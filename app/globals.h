@@ -1,12 +1,13 @@
 #pragma once
 
+#include <arviewer/detector.h>
+
 #include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
 #include <optional>
 #include <vector>
 
-#include "frame_detection.h"
 #include "lens_undistortion.h"
 #include "marker.h"
 #include "media_files.h"
@@ -27,14 +28,16 @@ extern cv::Mat shownFrame;
 // straightened on, and what draws it there (made in the GL context, again for each frame size).
 extern std::optional<arv::detail::StraighteningMesh> shownFrameMesh;
 extern std::unique_ptr<StraightenedFrameDrawer> shownFrameDrawer;
-// The markers of the last frame read, in detection order.
+// The markers of the last frame read, in detection order, and their poses.
 extern std::vector<arv::detail::Marker> detectedMarkers;
+extern std::vector<std::optional<arv::MarkerPose>> detectedPoses;
 extern bool overlayEnabled;
 // What the viewer's options chose: how markers are found, pacing, recording.
 extern ViewerOptions viewerOptions;
 // How the source is read and, when recording, written out.
 extern VideoPlayback playback;
-// Everything found in the last frame read; poses are followed from one frame to the next.
-extern arv::detail::FrameDetection lastDetection;
+// What finds the markers, made once the options are read; it follows their poses from one frame
+// to the next.
+extern std::optional<arv::Detector> detector;
 // The extent of the loaded model, which sets its size on a marker's pose.
 extern SceneBounds modelBounds;

@@ -21,6 +21,19 @@ void silenceLibraryWarnings() {
     setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", 0);  // the decoder's own quiet level
 }
 
+arv::DetectorOptions detectorOptions(const arv::detail::DetectionOptions& options,
+                                     bool includeUnread) {
+    arv::DetectorOptions detector;
+    detector.mode = options.mode;
+    detector.pose = options.pose;
+    detector.camera = options.camera;
+    detector.markerSide = options.markerSide;
+    detector.mirror = options.mirror;
+    detector.smooth = options.smooth;
+    detector.includeUnread = includeUnread;
+    return detector;
+}
+
 void addDetectionOptions(CLI::App& app, arv::detail::DetectionOptions& options) {
     app.add_flag_function(
         "--robust", [&options](std::int64_t) { options.mode = arv::DetectionMode::Robust; },

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <arviewer/detector.h>
+
 #include <CLI/CLI.hpp>
 #include <optional>
 
@@ -9,6 +11,11 @@
 
 // The options that choose how markers are detected; the viewer and the scanner take the same.
 void addDetectionOptions(CLI::App& app, arv::detail::DetectionOptions& options);
+
+// The library's detector options for those: the same search and poses, with includeUnread as
+// given (the contour mode's squares whose code was not read).
+arv::DetectorOptions detectorOptions(const arv::detail::DetectionOptions& options,
+                                     bool includeUnread);
 
 // --camera N: the capture device to read, by its index; the viewer's has a default, the
 // scanner reads a camera only when one is named.

@@ -16,13 +16,15 @@ const std::vector<cv::Point2f>& canonicalSquareCorners() {
     return corners;
 }
 
+void setCanonicalTransforms(const std::vector<cv::Point2f>& corners, Marker& marker) {
+    marker.toCanonical = cv::getPerspectiveTransform(corners, canonicalSquareCorners());
+    cv::invert(marker.toCanonical, marker.fromCanonical, cv::DECOMP_LU);
+}
+
 void makeCanonicalImages(const cv::Mat& gray, std::vector<Marker>& markers,
                          std::vector<cv::Mat>& canonicalMarkers) {
-    const std::vector<cv::Point2f>& origPoints = canonicalSquareCorners();
     for (Marker& marker : markers) {
-        const std::vector<cv::Point2f> points(marker.corners.begin(), marker.corners.end());
-        marker.toCanonical = cv::getPerspectiveTransform(points, origPoints);
-        cv::invert(marker.toCanonical, marker.fromCanonical, cv::DECOMP_LU);
+        setCanonicalTransforms({marker.corners.begin(), marker.corners.end()}, marker);
         warpToCanonical(gray, marker.fromCanonical, canonicalMarkers.emplace_back());
     }
 }

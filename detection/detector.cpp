@@ -104,6 +104,8 @@ Detector& Detector::operator=(Detector&&) noexcept = default;
 
 const DetectorOptions& Detector::options() const { return state_->options; }
 
+const cv::Mat& Detector::scaledImage() const { return state_->found.resized; }
+
 void Detector::startInput() { forgetTracks(state_->found); }
 
 std::vector<Detection> Detector::detect(const cv::Mat& image, DetectionTrace* trace) {

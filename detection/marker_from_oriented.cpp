@@ -1,7 +1,5 @@
 #include "marker_from_oriented.h"
 
-#include <opencv2/imgproc.hpp>
-
 #include "canonical.h"
 
 namespace arv::detail {
@@ -13,9 +11,7 @@ Marker markerFromOriented(const OrientedMarker& oriented) {
     const cv::Point2f center = oriented.center();
     marker.center = cv::Point(cvRound(center.x), cvRound(center.y));
     marker.id = oriented.id;
-    const std::vector<cv::Point2f> points(oriented.corners.begin(), oriented.corners.end());
-    marker.toCanonical = cv::getPerspectiveTransform(points, canonicalSquareCorners());
-    cv::invert(marker.toCanonical, marker.fromCanonical, cv::DECOMP_LU);
+    setCanonicalTransforms({oriented.corners.begin(), oriented.corners.end()}, marker);
     return marker;
 }
 

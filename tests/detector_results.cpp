@@ -54,12 +54,12 @@ bool parseRequest(int argc, char** argv, Request& request, std::string& problem)
     return problem.empty();
 }
 
-// Nine significant digits tell every float apart, seventeen every double.
+// Seventeen significant digits tell every double apart.
 void printDetection(size_t image, const arv::Detection& d) {
     std::printf("%zu %d %d %d %d %.17g", image, d.id, d.rotation, d.symmetric ? 1 : 0, d.erased,
                 d.confidence);
-    for (const cv::Point2f& corner : d.corners) std::printf(" %.9g %.9g", corner.x, corner.y);
-    std::printf(" %.9g %.9g", d.center.x, d.center.y);
+    for (const cv::Point2d& corner : d.corners) std::printf(" %.17g %.17g", corner.x, corner.y);
+    std::printf(" %.17g %.17g", d.center.x, d.center.y);
     if (d.pose) {
         const cv::Vec3d &r = d.pose->rvec, &t = d.pose->tvec;
         std::printf(" %.17g %.17g %.17g %.17g %.17g %.17g %.17g", r[0], r[1], r[2], t[0], t[1],

@@ -162,24 +162,12 @@ Json robustEntry(const arv::Detection& marker, const FrameMapping& toFrame, bool
     return entry;
 }
 
-arv::DetectorOptions detectorOptions(const Options& options) {
-    arv::DetectorOptions detector;
-    detector.mode = options.detection.mode;
-    detector.pose = options.detection.pose;
-    detector.camera = options.detection.camera;
-    detector.markerSide = options.detection.markerSide;
-    detector.mirror = options.detection.mirror;
-    detector.smooth = options.detection.smooth;
-    detector.includeUnread = options.all;
-    return detector;
-}
-
 class FrameScanner {
   public:
     explicit FrameScanner(const Options& options)
         : options_(options),
           frameNumber_(options.numberFrom),
-          detector_(detectorOptions(options)),
+          detector_(detectorOptions(options.detection, options.all)),
           trace_(!options.debugDir.empty()),
           timing_(stderr) {}
 

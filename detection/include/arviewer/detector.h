@@ -76,6 +76,13 @@ class Detector {
     /// The next image comes from another input: the markers followed so far are forgotten.
     void startInput();
 
+    /// The last image detect() was given, as it searched it at its processing width: scaled to
+    /// 640 pixels wide (its height in proportion, rounded), flipped left to right with mirror.
+    /// The contour mode's whole-pixel corners are whole pixels of it; a program that draws on
+    /// it maps the corners there (pixel centres at whole numbers, as cv::resize maps them).
+    /// Empty before the first image and after one too tall to process.
+    const cv::Mat& scaledImage() const;
+
   private:
     struct State;
     std::unique_ptr<State> state_;
