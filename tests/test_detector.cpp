@@ -100,6 +100,7 @@ TEST(Detector, GivesCornersInTheCallersPixelsAtEveryImageSize) {
         ASSERT_EQ(whole.size(), 1u);
         EXPECT_EQ(whole[0].id, 433);
         EXPECT_LE(worstCornerError(whole[0], alignedTo(truth, whole[0])), c.contourError);
+        EXPECT_EQ(contour.scaledImage().size(), cv::Size(kProcessingWidth, scaledHeight(c.size)));
         const cv::Point2d toFrame(640.0 / c.size.width,
                                   static_cast<double>(scaledHeight(c.size)) / c.size.height);
         for (const cv::Point2d& corner : whole[0].corners) {
@@ -231,7 +232,9 @@ TEST(Detector, FindsNothingInAnImageTooTallToProcess) {
                          << "640 by " << height << ", mode " << static_cast<int>(mode));
             const cv::Mat image =
                 frameWith({640, height}, kMarkedId, borderCorners({320.3f, 2000.6f}, 90, 15));
-            EXPECT_EQ(Detector(inMode(mode)).detect(image).size(), height == 4000 ? 1u : 0u);
+            Detector detector(inMode(mode));
+            EXPECT_EQ(detector.detect(image).size(), height == 4000 ? 1u : 0u);
+            EXPECT_EQ(detector.scaledImage().empty(), height == 4200);
         }
     }
 }
