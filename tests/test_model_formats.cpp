@@ -1,0 +1,154 @@
+// The viewer's model in each format it reads, written by make_models as one textured box: every
+// format loads as the same box as the 3DS version, with its texture where the format has one
+// (inside the file for GLB), a model under another format's extension is read by its content,
+// and a damaged file is refused with one line.
+
+#include <GL/glew.h>
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <opencv2/core.hpp>
+#include <optional>
+#include <string>
+
+#include "scene.h"
+#include "scene_bounds.h"
+#include "support/gl_window.h"
+#include "support/tool_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kBoxTriangles = 12;
+// Text formats print coordinates to six or more significant digits.
+constexpr float kBoundsTolerance = 1e-5f;
+
+std::string loadPrintingTo(const std::string& fileName, Scene& scene) {
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    loadScene(fileName.c_str(), scene);
+    return testing::internal::GetCapturedStdout();
+}
+
+size_t triangleCount(const Scene& scene) {
+    size_t triangles = 0;
+    for (const Mesh* mesh : scene.meshes) triangles += mesh->indices.size() / 3;
+    return triangles;
+}
+
+const Material* texturedMaterial(const Scene& scene) {
+    for (const Material* material : scene.materials)
+        if (material->texturePath) return material;
+    return nullptr;
+}
+
+// The texels of a GL texture's full-size level, as BGR.
+cv::Mat textureImage(GLuint texture) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint width = 0, height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    cv::Mat image(height, width, CV_8UC3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGR, GL_UNSIGNED_BYTE, image.data);
+    return image;
+}
+
+void expectSameBounds(const SceneBounds& actual, const SceneBounds& expected) {
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(actual.min[axis], expected.min[axis], kBoundsTolerance) << "axis " << axis;
+        EXPECT_NEAR(actual.max[axis], expected.max[axis], kBoundsTolerance) << "axis " << axis;
+    }
+}
+
+// The models are written once, into a directory of their own, by the built make_models.
+class ModelFormats : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        std::string pattern = (fs::temp_directory_path() / "model-formats-XXXXXX").string();
+        directory_ = mkdtemp(pattern.data());
+        made_ = runTool(MAKE_MODELS_PATH, {directory_.string()});
+    }
+    static void TearDownTestSuite() { fs::remove_all(directory_); }
+    void SetUp() override {
+        ensureGlWindow();
+        ASSERT_EQ(made_.status, 0) << made_.err;
+        loadScene(path("box.3ds").c_str(), reference_);
+        ASSERT_EQ(triangleCount(reference_), kBoxTriangles);
+    }
+
+    static std::string path(const std::string& name) { return (directory_ / name).string(); }
+
+    Scene reference_;  // the 3DS version, which the viewer's own rabbit uses
+
+  private:
+    static inline fs::path directory_;
+    static inline ToolResult made_;
+};
+
+TEST_F(ModelFormats, EachLoadsAsTheSameBoxWithItsTexture) {
+    struct Case {
+        const char* file;
+        std::optional<std::string> texturePath;  // none for a flat colour
+    };
+    const Case cases[] = {
+        {"box.obj", path("box.png")},
+        {"box.gltf", path("box.png")},
+        {"box.glb", "*0"},
+        {"box.dae", path("box.png")},
+        {"box.3ds", path("box.png")},
+        {"box.ply", {}},
+        {"box.stl", {}},
+    };
+    const cv::Mat expectedTexels = textureImage(texturedMaterial(reference_)->texture);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Scene scene;
+        EXPECT_EQ(loadPrintingTo(path(c.file), scene), "");
+        EXPECT_EQ(triangleCount(scene), kBoxTriangles);
+        expectSameBounds(sceneBounds(scene), sceneBounds(reference_));
+        const Material* material = texturedMaterial(scene);
+        ASSERT_EQ(material != nullptr, c.texturePath.has_value());
+        if (!material) continue;
+        EXPECT_EQ(material->texturePath, c.texturePath);
+        ASSERT_NE(material->texture, 0u) << *material->texturePath;
+        const cv::Mat texels = textureImage(material->texture);
+        ASSERT_EQ(texels.size(), expectedTexels.size());
+        EXPECT_EQ(cv::norm(texels, expectedTexels, cv::NORM_INF), 0.0);
+    }
+}
+
+TEST_F(ModelFormats, ModelUnderAnotherFormatsExtensionIsReadByItsContent) {
+    fs::copy_file(path("box.obj"), path("obj-saved-as.3DS"));
+    fs::copy_file(path("box.ply"), path("ply-saved-as.stl"));
+    for (const char* file : {"obj-saved-as.3DS", "ply-saved-as.stl"}) {
+        SCOPED_TRACE(file);
+        Scene scene;
+        EXPECT_EQ(loadPrintingTo(path(file), scene), "");
+        EXPECT_EQ(triangleCount(scene), kBoxTriangles);
+        expectSameBounds(sceneBounds(scene), sceneBounds(reference_));
+    }
+}
+
+TEST_F(ModelFormats, TruncatedFileIsRefusedWithOneLineNamingIt) {
+    for (const char* file : {"box.glb", "box.3ds"}) {
+        SCOPED_TRACE(file);
+        const std::string truncated = path(std::string("truncated-") + file);
+        fs::copy_file(path(file), truncated);
+        fs::resize_file(truncated, fs::file_size(truncated) / 2);
+        Scene scene;
+        const std::string output = loadPrintingTo(truncated, scene);
+        const std::string head = "Failed to load scene file: " + truncated + ", error:\n ";
+        ASSERT_EQ(output.substr(0, head.size()), head) << output;
+        const std::string error = output.substr(head.size());
+        EXPECT_GT(error.size(), 1u) << "the importer's error text";
+        EXPECT_EQ(error.find('\n'), error.size() - 1) << output;
+        EXPECT_TRUE(scene.meshes.empty());
+        EXPECT_TRUE(scene.materials.empty());
+    }
+}
+
+}  // namespace
