@@ -7,14 +7,19 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <glm/gtc/matrix_transform.hpp>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "scene.h"
 #include "scene_bounds.h"
+#include "scene_renderer.h"
 #include "support/gl_window.h"
 #include "support/tool_run.h"
 
@@ -55,6 +60,24 @@ cv::Mat textureImage(GLuint texture) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_BGR, GL_UNSIGNED_BYTE, image.data);
     return image;
+}
+
+// Where the renderer draws the scene, seen from above one corner of the box in the viewer's
+// 640 by 360 window, as a mask.
+cv::Mat drawnSilhouette(SceneRenderer& renderer, const Scene& scene) {
+    renderer.scene = scene;
+    glClearColor(0.0f, 0.0f, 0.25f, 1.0f);  // a dark blue no face of the box is shaded
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const glm::mat4 view = glm::lookAt(glm::vec3(0.0f, -2.0f, 2.5f), glm::vec3(1.5f, 0.25f, 0.25f),
+                                       glm::vec3(0.0f, 0.0f, 1.0f));
+    renderer.draw(view, glm::perspective(0.8f, 640.0f / 360.0f, 0.1f, 20.0f));
+    glFinish();
+    cv::Mat window(360, 640, CV_8UC3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 640, 360, GL_BGR, GL_UNSIGNED_BYTE, window.data);
+    cv::Mat background;
+    cv::inRange(window, cv::Scalar(64, 0, 0), cv::Scalar(64, 0, 0), background);
+    return background == 0;
 }
 
 void expectSameBounds(const SceneBounds& actual, const SceneBounds& expected) {
@@ -121,11 +144,33 @@ TEST_F(ModelFormats, EachLoadsAsTheSameBoxWithItsTexture) {
     }
 }
 
-TEST_F(ModelFormats, ModelUnderAnotherFormatsExtensionIsReadByItsContent) {
-    fs::copy_file(path("box.obj"), path("obj-saved-as.3DS"));
-    fs::copy_file(path("box.ply"), path("ply-saved-as.stl"));
-    for (const char* file : {"obj-saved-as.3DS", "ply-saved-as.stl"}) {
+TEST_F(ModelFormats, EachDrawsTheSameSilhouetteAsThe3dsVersion) {
+    const fs::path models = fs::current_path();
+    ASSERT_EQ(chdir(RUNTIME_DATA_DIR), 0);  // the renderer reads its shaders from there
+    SceneRenderer renderer;
+    renderer.init();
+    const cv::Mat expected = drawnSilhouette(renderer, reference_);
+    EXPECT_GT(cv::countNonZero(expected), 640 * 360 / 20) << "the box fills part of the window";
+    for (const char* file : {"box.obj", "box.gltf", "box.glb", "box.dae", "box.ply", "box.stl"}) {
         SCOPED_TRACE(file);
+        Scene scene;
+        loadScene(path(file).c_str(), scene);
+        EXPECT_EQ(cv::countNonZero(drawnSilhouette(renderer, scene) != expected), 0);
+    }
+    renderer.scene = Scene();
+    fs::current_path(models);
+}
+
+TEST_F(ModelFormats, ModelUnderAnotherFormatsExtensionIsReadByItsContent) {
+    // The extension's importer refuses each of these.
+    const std::pair<const char*, const char*> cases[] = {
+        {"box.obj", "obj-saved-as.3DS"},
+        {"box.ply", "ply-saved-as.stl"},
+        {"box.dae", "dae-saved-as.obj"},
+    };
+    for (const auto& [source, file] : cases) {
+        SCOPED_TRACE(file);
+        fs::copy_file(path(source), path(file));
         Scene scene;
         EXPECT_EQ(loadPrintingTo(path(file), scene), "");
         EXPECT_EQ(triangleCount(scene), kBoxTriangles);
