@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 #include <opencv2/core.hpp>
@@ -16,7 +17,9 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "embedded_texture.h"
 #include "scene.h"
 #include "scene_bounds.h"
 #include "scene_renderer.h"
@@ -194,6 +197,30 @@ TEST_F(ModelFormats, TruncatedFileIsRefusedWithOneLineNamingIt) {
         EXPECT_TRUE(scene.meshes.empty());
         EXPECT_TRUE(scene.materials.empty());
     }
+}
+
+// Formats such as Quake's keep raw texels rather than a file image; those load as they are.
+TEST_F(ModelFormats, RawEmbeddedTexelsLoadAsTheyAre) {
+    aiTexel texels[4] = {{10, 20, 30, 255},
+                         {40, 50, 60, 255},
+                         {70, 80, 90, 255},
+                         {100, 110, 120, 255}};  // blue, green, red, alpha
+    aiTexture raw;
+    raw.mWidth = 2;
+    raw.mHeight = 2;
+    raw.pcData = texels;
+    const GLuint texture = loadEmbeddedTexture(raw);
+    raw.pcData = nullptr;  // the texels are not the texture's to delete
+    ASSERT_NE(texture, 0u);
+    const cv::Mat image = textureImage(texture);
+    ASSERT_EQ(image.size(), cv::Size(2, 2));
+    std::vector<cv::Vec3b> read(image.begin<cv::Vec3b>(), image.end<cv::Vec3b>());
+    std::sort(read.begin(), read.end(), [](const cv::Vec3b& a, const cv::Vec3b& b) {
+        return a[0] < b[0];
+    });  // DevIL may turn the rows over; the texels stay what they were
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(read[i], cv::Vec3b(texels[i].b, texels[i].g, texels[i].r)) << i;
+    glDeleteTextures(1, &texture);
 }
 
 }  // namespace
