@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "embedded_texture.h"
 #include "scene.h"
 
 namespace {
@@ -19,11 +22,34 @@ constexpr unsigned int kImportFlags = 0x4379ECB;
 // Vertex indices are 16-bit: larger meshes are split so that every index addresses its vertex.
 constexpr int kMaxMeshVertices = 65536;
 
-const aiScene* importScene(const char* fileName) {
+aiPropertyStore* importProperties() {
     aiPropertyStore* properties = aiCreatePropertyStore();
     aiSetImportPropertyInteger(properties, AI_CONFIG_PP_SLM_VERTEX_LIMIT, kMaxMeshVertices);
+    return properties;
+}
+
+// The file's bytes, or nothing when it cannot be read.
+std::string fileContent(const char* fileName) {
+    std::ifstream file(fileName, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Imports by the file's extension and, when that fails, by its content alone: a model saved
+// under another format's extension is still read when some importer recognises its bytes.
+// Other files beside the model (an OBJ's MTL) are then looked for in the working directory.
+// On failure error holds the importer's message for the extension's format.
+const aiScene* importScene(const char* fileName, std::string& error) {
+    aiPropertyStore* properties = importProperties();
     const aiScene* imported =
         aiImportFileExWithProperties(fileName, kImportFlags, nullptr, properties);
+    if (!imported) {
+        error = aiGetErrorString();
+        const std::string content = fileContent(fileName);
+        if (!content.empty())
+            imported = aiImportFileFromMemoryWithProperties(content.data(),
+                                                            static_cast<unsigned>(content.size()),
+                                                            kImportFlags, "", properties);
+    }
     aiReleasePropertyStore(properties);
     return imported;
 }
@@ -65,7 +91,9 @@ std::string directoryPrefix(const std::string& fileName) {
     return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
 }
 
-Material* makeMaterial(const aiMaterial& source, const std::string& prefix) {
+// A diffuse texture named "*N" or by a file name that the model holds inside is read from
+// there; any other is a file whose path is relative to the model's directory.
+Material* makeMaterial(const aiScene& scene, const aiMaterial& source, const std::string& prefix) {
     Material* material = new Material;
     aiString matName;
     if (aiGetMaterialString(&source, AI_MATKEY_NAME, &matName) == aiReturn_SUCCESS)
@@ -81,8 +109,13 @@ Material* makeMaterial(const aiMaterial& source, const std::string& prefix) {
 
     aiString texturePath;
     if (aiGetMaterialTexture(&source, aiTextureType_DIFFUSE, 0, &texturePath) == aiReturn_SUCCESS) {
-        material->texturePath = prefix + texturePath.C_Str();
         material->color = Vector3(1.0f, 1.0f, 1.0f);  // the texture shows unmodulated
+        if (const aiTexture* embedded = scene.GetEmbeddedTexture(texturePath.C_Str())) {
+            material->texturePath = texturePath.C_Str();
+            material->texture = loadEmbeddedTexture(*embedded);
+            return material;
+        }
+        material->texturePath = prefix + texturePath.C_Str();
     }
     material->loadTexture();
     return material;
@@ -91,15 +124,16 @@ Material* makeMaterial(const aiMaterial& source, const std::string& prefix) {
 }  // namespace
 
 void loadScene(const char* fileName, Scene& scene) {
-    const aiScene* imported = importScene(fileName);
+    std::string error;
+    const aiScene* imported = importScene(fileName, error);
     if (!imported) {
-        printf("Failed to load scene file: %s, error:\n %s\n", fileName, aiGetErrorString());
+        printf("Failed to load scene file: %s, error:\n %s\n", fileName, error.c_str());
         return;
     }
     for (unsigned int i = 0; i < imported->mNumMeshes; ++i)
         scene.addMesh(makeMesh(*imported->mMeshes[i]));
     const std::string prefix = directoryPrefix(fileName);
     for (unsigned int i = 0; i < imported->mNumMaterials; ++i)
-        scene.addMaterial(makeMaterial(*imported->mMaterials[i], prefix));
+        scene.addMaterial(makeMaterial(*imported, *imported->mMaterials[i], prefix));
     aiReleaseImport(imported);
 }

@@ -26,6 +26,7 @@ const Tool kTools[] = {
     {"armarker", ARMARKER_PATH, {"--side", "wide"}},
     {"arcalibrate", ARCALIBRATE_PATH, {"--square", "big"}},
     {"make_bunny", MAKE_BUNNY_PATH, {}},
+    {"make_models", MAKE_MODELS_PATH, {}},
     {"make_demo_video", MAKE_DEMO_VIDEO_PATH, {"--frames", "lots"}},
 };
 
