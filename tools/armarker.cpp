@@ -15,6 +15,7 @@
 
 #include "chessboard_image.h"
 #include "chessboard_option.h"
+#include "marker_board.h"
 #include "marker_image.h"
 #include "marker_sheet.h"
 #include "marker_svg.h"
@@ -40,11 +41,20 @@ const char kDescription[] =
     "further pages, and FILE then takes -1, -2, ... before its ending (markers-1.png,\n"
     "markers-2.png). --sheet alone puts them on one image, three across, PIXELS each, ids\n"
     "underneath. A number after --sheet is the first ID.\n"
+    "--board COLSxROWS prints a board to anchor content on: COLS by ROWS markers with ids from\n"
+    "--first ID (default 0) on, row by row from the top left, their black squares LENGTH across\n"
+    "(default 50) and --gap MM apart (default a fifth of LENGTH; at least a seventh, the white\n"
+    "margin a marker needs), in a margin of that seventh, or centred on a page with --sheet PAGE.\n"
+    "Beside FILE it writes NAME.yml (NAME is FILE without its ending): each marker's id, centre\n"
+    "and side in millimetres as printed, from the board's centre, x to the right and y up. It\n"
+    "refuses ids a turn of whose code reads as another valid code, since they cannot show which\n"
+    "way up they lie; start the board at another ID.\n"
     "With --chessboard COLSxROWS, a chessboard with COLS by ROWS inner corners (one square more\n"
     "each way) inside a white margin one square wide, for arcalibrate; PIXELS is then one\n"
     "square's side (default 100).\n"
     "No image is written over 20000 pixels a side. FILE defaults to marker-ID.png, markers.png\n"
-    "for a sheet, chessboard-COLSxROWS.png for a chessboard; the names written are printed.";
+    "for a sheet, board-COLSxROWS-ID.png for a board, chessboard-COLSxROWS.png for a\n"
+    "chessboard; the names written are printed.";
 
 constexpr int kMarkerSide = 450;
 constexpr int kChessboardSquareSide = 100;
@@ -122,6 +132,9 @@ cv::Mat sheetOf(const std::vector<int>& ids, int side) {
 
 struct Options {
     cv::Size chessboard;  // inner corners; empty for markers
+    cv::Size board;       // markers across and down; empty for no board
+    int firstId = 0;      // the board's
+    double gapMm = 0;     // the board's; 0 when not given
     bool sheet = false;
     std::optional<PageSize> page;  // --sheet's; none for one image of PIXELS markers
     int side = 0;
@@ -136,10 +149,61 @@ struct Options {
     // What SVG drawings and pages print the black square at.
     double printedSquareMm() const { return squareMm > 0 ? squareMm : kDefaultSquareMm; }
     int cellPixels() const { return markerCellPixels(printedSquareMm(), dpi); }
+    // The white margin a marker carries, which keeps its black square apart from its neighbours.
+    double marginMm() const { return printedSquareMm() * kMarkerMarginCells / kMarkerSquareCells; }
+    // A gap of a fifth of the side leaves room for a finger's slip between markers and keeps the
+    // board compact.
+    double boardGapMm() const { return gapMm > 0 ? gapMm : printedSquareMm() / 5; }
+    BoardLayout boardPixels() const {
+        return boardInPixels(board, firstId, cellPixels(), boardGapMm(), dpi);
+    }
+    BoardLayout boardMillimetres() const {
+        return boardInMillimetres(board, firstId, printedSquareMm(), boardGapMm());
+    }
 };
+
+std::string idListText(const std::vector<int>& ids) {
+    std::string text;
+    for (const int id : ids) text += (text.empty() ? "" : ", ") + std::to_string(id);
+    return text;
+}
+
+// What makes a board's options draw nothing, or an empty string.
+std::string boardProblemWith(const Options& options) {
+    if (!options.ids.empty()) return "a board numbers its markers from --first, not from a list";
+    if (options.sheet && !options.page) {
+        return std::string("a board goes on one page: --sheet ") + kPageSizeNames;
+    }
+    if (endsWith(options.out, ".yml")) {
+        return options.out + " is where the board's description goes: give the board .png or .svg";
+    }
+    const BoardLayout layout = options.boardMillimetres();
+    if (layout.lastId() > arv::detail::kMaxMarkerId) {
+        return "a board of " + std::to_string(layout.count()) + " markers from " +
+               std::to_string(layout.firstId) + " runs to " + std::to_string(layout.lastId()) +
+               ", beyond " + std::to_string(arv::detail::kMaxMarkerId);
+    }
+    // A hair of slack for a gap typed as the margin's own decimals.
+    if (options.boardGapMm() < options.marginMm() - 1e-6) {
+        return "a gap of " + numberText(options.boardGapMm()) + " mm is under the " +
+               numberText(options.marginMm()) + " mm of white a " +
+               millimetresText(options.printedSquareMm()) + " mm marker needs around it";
+    }
+    if (!options.svg() && options.cellPixels() < 1) {
+        return "a black square of " + millimetresText(options.printedSquareMm()) + " mm at " +
+               numberText(options.dpi) + " dpi would have cells under a pixel";
+    }
+    if (const std::vector<int> ids = unorientableBoardIds(layout); !ids.empty()) {
+        return "marker" + std::string(ids.size() > 1 ? "s " : " ") + idListText(ids) +
+               " cannot show which way up " + (ids.size() > 1 ? "they lie" : "it lies") +
+               " (a turn reads as a valid code): start the board at another --first";
+    }
+    return "";
+}
 
 // What makes the options draw nothing, or an empty string.
 std::string problemWith(const Options& options) {
+    if (!options.board.empty()) return boardProblemWith(options);
     if (!options.chessboard.empty()) {
         if (options.svg()) return "a chessboard is written as an image, not as SVG";
         return options.side < 1 ? "a chessboard square needs a side of at least 1 pixel" : "";
@@ -177,13 +241,32 @@ SheetLayout millimetreLayout(const Options& options) {
 cv::Size imageSize(const Options& options) {
     if (!options.chessboard.empty()) return chessboardImageSize(options.chessboard, options.side);
     if (options.page) return pixelLayout(options).page;
+    if (!options.board.empty()) return options.boardPixels().size();
     if (options.sheet) return pixelSheetSize(static_cast<int>(options.ids.size()), options.side);
     return {options.side, options.side};
 }
 
+// What keeps a board off its page inside the page's margin, or an empty string.
+std::string boardFitProblem(const Options& options) {
+    const SheetLayout page = options.svg() ? millimetreLayout(options) : pixelLayout(options);
+    const cv::Size2d board =
+        options.svg() ? options.boardMillimetres().size() : options.boardPixels().size();
+    // A hair of slack, so that a board that fits exactly is not lost to rounding.
+    const double room = 2 * page.margin - 1e-9;
+    if (board.width <= page.page.width - room && board.height <= page.page.height - room) {
+        return "";
+    }
+    const double mmPerUnit = options.svg() ? 1 : millimetresForPixels(1, options.dpi);
+    return "a board of " + millimetresText(board.width * mmPerUnit) + " by " +
+           millimetresText(board.height * mmPerUnit) + " mm does not fit on " + options.page->name +
+           " paper inside its margin";
+}
+
 // What is too large to draw, or an empty string; checked before anything is drawn.
 std::string sizeProblem(const Options& options) {
-    if (options.page) {
+    if (options.page && !options.board.empty()) {
+        if (const std::string problem = boardFitProblem(options); !problem.empty()) return problem;
+    } else if (options.page) {
         const SheetLayout layout = options.svg() ? millimetreLayout(options) : pixelLayout(options);
         if (layout.markersPerPage() == 0) {
             return "a black square of " + millimetresText(options.printedSquareMm()) +
@@ -200,6 +283,11 @@ std::string sizeProblem(const Options& options) {
 }
 
 std::string defaultFileName(const Options& options) {
+    if (!options.board.empty()) {
+        return "board-" + std::to_string(options.board.width) + "x" +
+               std::to_string(options.board.height) + "-" + std::to_string(options.firstId) +
+               ".png";
+    }
     if (!options.chessboard.empty()) {
         return "chessboard-" + std::to_string(options.chessboard.width) + "x" +
                std::to_string(options.chessboard.height) + ".png";
@@ -221,6 +309,18 @@ std::vector<cv::Mat> drawImages(const Options& options) {
     if (!options.chessboard.empty()) {
         return {drawChessboardImage(options.chessboard, options.side)};
     }
+    if (!options.board.empty()) {
+        const BoardLayout layout = options.boardPixels();
+        const cv::Mat board = drawBoardImage(layout);
+        if (!options.page) return {board};
+        const SheetLayout page = pixelLayout(options);
+        cv::Mat sheet(cvRound(page.page.height), cvRound(page.page.width), CV_8UC1,
+                      cv::Scalar(255));
+        // Centred in whole pixels: within half a pixel of the page's centre.
+        const cv::Point at((sheet.cols - board.cols) / 2, (sheet.rows - board.rows) / 2);
+        board.copyTo(sheet(cv::Rect(at, board.size())));
+        return {sheet};
+    }
     if (options.page) {
         // The labels give the side the whole pixels really print at.
         const double printedMm =
@@ -232,6 +332,13 @@ std::vector<cv::Mat> drawImages(const Options& options) {
 }
 
 std::vector<std::string> drawSvgDocuments(const Options& options) {
+    if (!options.board.empty()) {
+        const BoardLayout layout = options.boardMillimetres();
+        const cv::Size2d page = options.page ? millimetreLayout(options).page : layout.size();
+        // Centred exactly: a drawing has no pixels to keep whole.
+        const cv::Point2d at = (cv::Point2d(page) - cv::Point2d(layout.size())) / 2;
+        return {svgDocumentStart(page, page) + boardSvgElements(layout, at) + "</svg>\n"};
+    }
     if (options.page) {
         return svgSheetPages(options.ids, millimetreLayout(options), options.printedSquareMm());
     }
@@ -270,6 +377,22 @@ bool writePages(const std::vector<Page>& pages, const std::string& out, Write wr
     return true;
 }
 
+// Writes the board's description beside out, printing its name.
+bool writeBoardDescription(const Options& options) {
+    const std::filesystem::path out(options.out);
+    const std::string path = std::filesystem::path(out).replace_extension(".yml").string();
+    const std::string text =
+        options.svg() ? boardDescription(out.stem().string(), options.boardMillimetres(), 1)
+                      : boardDescription(out.stem().string(), options.boardPixels(),
+                                         millimetresForPixels(1, options.dpi));
+    if (!writeText(path, text)) {
+        std::fprintf(stderr, "armarker: cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -303,6 +426,36 @@ int main(int argc, char** argv) {
             ->type_name("[PAGE]");
     CLI::Option* chessboard = addInnerCornersOption(app, "--chessboard", options.chessboard,
                                                     "A chessboard instead of markers");
+    CLI::Option* board =
+        app.add_option_function<std::string>(
+               "--board",
+               [&](const std::string& text) {
+                   if (const std::optional<cv::Size> grid = boardGridNamed(text)) {
+                       options.board = *grid;
+                   } else {
+                       throw CLI::ValidationError(
+                           "--board", "needs markers as COLSxROWS, each from 1 to " +
+                                          std::to_string(kMaxBoardMarkersAcross) + ", not " + text);
+                   }
+               },
+               "A board of COLS by ROWS markers with consecutive ids, and its description")
+            ->type_name("COLSxROWS");
+    CLI::Option* first =
+        app.add_option_function<std::string>(
+               "--first",
+               [&](const std::string& word) {
+                   if (const std::string problem = markerIdProblem(word); !problem.empty()) {
+                       throw CLI::ValidationError("--first", problem);
+                   }
+                   options.firstId = std::stoi(word);
+               },
+               "The board's first id, at its top left (default 0)")
+            ->type_name("ID");
+    CLI::Option* gap = app.add_option("--gap", options.gapMm,
+                                      "Paper between the board's black squares, in millimetres "
+                                      "(default a fifth of --mm)")
+                           ->check(numberFrom(0.1, kMaxSquareMm))
+                           ->type_name("MM");
     CLI::Option* side =
         app.add_option("--side", options.side, "Side of a marker, or of one chessboard square")
             ->type_name("PIXELS");
@@ -324,7 +477,10 @@ int main(int argc, char** argv) {
     // about first.
     std::vector<std::string> idWords;
     ids = app.add_option("ID", idWords, "Marker ids");
-    chessboard->excludes(sheet)->excludes(ids)->excludes(squareMm);
+    chessboard->excludes(sheet)->excludes(ids)->excludes(squareMm)->excludes(board);
+    board->excludes(ids)->excludes(side);
+    first->needs(board);
+    gap->needs(board);
     squareMm->excludes(side);
     if (const int status = parseProgramOptions(app, argc, argv); status >= 0) return status;
     for (const std::string& word : idWords) {
@@ -338,7 +494,7 @@ int main(int argc, char** argv) {
         options.ids.insert(options.ids.begin() + idAfterSheet->first, idAfterSheet->second);
     }
     options.sideGiven = side->count() > 0;
-    options.recordDpi = dpi->count() || squareMm->count() || options.page;
+    options.recordDpi = dpi->count() || squareMm->count() || options.page || board->count();
     if (options.squareMm > 0 && !options.svg() && !options.page) {
         options.side = kMarkerImageCells * options.cellPixels();
     } else if (!options.sideGiven) {
@@ -358,5 +514,6 @@ int main(int argc, char** argv) {
                                           [&](const std::string& path, const cv::Mat& image) {
                                               return writeImage(path, image, options);
                                           });
-    return finishOutput(app, written ? 0 : 1);
+    const bool described = !written || options.board.empty() || writeBoardDescription(options);
+    return finishOutput(app, written && described ? 0 : 1);
 }
