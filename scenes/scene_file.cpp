@@ -1,6 +1,7 @@
 #include "scene_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -43,9 +44,11 @@ std::string modelPath(const SceneNode& node, const fs::path& sceneDirectory) {
     const fs::path path = (sceneDirectory / written).lexically_normal();
     std::error_code error;
     if (!fs::exists(path, error))
-        detail::refuse(node, "model", written + ": no such file (" + path.string() + ")");
+        detail::refuse(node, "model",
+                       detail::shownText(written) + ": no such file (" + path.string() + ")");
     if (!fs::is_regular_file(path, error))
-        detail::refuse(node, "model", written + ": not a file (" + path.string() + ")");
+        detail::refuse(node, "model",
+                       detail::shownText(written) + ": not a file (" + path.string() + ")");
     return path.string();
 }
 
@@ -74,15 +77,16 @@ int readId(const SceneNode& map, IdPlaces& seen) {
     const auto [first, added] = seen.emplace(id, node.place);
     if (!added)
         detail::refuse(node, "id",
-                       node.text + " used twice (first at " + std::to_string(first->second.line) +
-                           ":" + std::to_string(first->second.column) + ")");
+                       detail::shownText(node.text) + " used twice (first at " +
+                           std::to_string(first->second.line) + ":" +
+                           std::to_string(first->second.column) + ")");
     return id;
 }
 
 double readSide(const SceneNode& map) {
     const SceneNode& node = detail::requiredEntry(map, "side");
     const double side = detail::readNumber(node, "side", 0.0, kMaxLength);
-    if (side == 0.0) detail::refuse(node, "side", "not above 0: " + node.text);
+    if (side == 0.0) detail::refuse(node, "side", "not above 0: " + detail::shownText(node.text));
     return side;
 }
 
@@ -110,7 +114,8 @@ Board readBoard(const SceneNode& map, const fs::path& sceneDirectory, IdPlaces& 
     const SceneNode& markers = detail::requiredEntry(map, "markers");
     for (const SceneNode& marker : detail::listItems(markers, "markers"))
         board.markers.push_back(readBoardMarker(marker, ids));
-    if (board.markers.empty()) detail::refuse(markers, "markers", "none on board " + board.name);
+    if (board.markers.empty())
+        detail::refuse(markers, "markers", "none on board " + detail::shownText(board.name));
     board.content = readContent(map, sceneDirectory);
     return board;
 }
@@ -129,7 +134,7 @@ Scene sceneFromTree(const SceneNode& root, const fs::path& sceneDirectory) {
             for (const Board& earlier : scene.boards)
                 if (earlier.name == board.name)
                     detail::refuse(*detail::findEntry(node, "name"), "name",
-                                   board.name + " names two boards");
+                                   detail::shownText(board.name) + " names two boards");
             scene.boards.push_back(std::move(board));
         }
     if (const SceneNode* content = detail::findEntry(root, "default")) {
@@ -157,6 +162,21 @@ std::string placeText(TextPlace place) {
     return std::to_string(place.line) + ":" + std::to_string(place.column) + ": ";
 }
 
+// A message on one line, whatever texts it shows: control characters written as \xNN.
+std::string oneLine(const std::string& message) {
+    std::string line;
+    for (const char c : message) {
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) {
+            line += c;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
+        line += escaped;
+    }
+    return line;
+}
+
 }  // namespace
 
 bool readSceneFile(const std::string& path, Scene& scene, std::string& problem) {
@@ -165,9 +185,9 @@ bool readSceneFile(const std::string& path, Scene& scene, std::string& problem) 
         scene = sceneFromTree(root, fs::absolute(path).parent_path());
         return true;
     } catch (const SceneError& error) {
-        problem = path + ": " + placeText(error.place) + error.what();
+        problem = oneLine(path + ": " + placeText(error.place) + error.what());
     } catch (const fs::filesystem_error& error) {
-        problem = path + ": " + error.what();
+        problem = oneLine(path + ": " + error.what());
     }
     return false;
 }

@@ -85,7 +85,7 @@ class TreeBuilder : public YAML::EventHandler {
             throw SceneError(node.place, "a key that is not a name");
         const auto same = [&](const SceneNode& key) { return key.text == node.text; };
         if (std::any_of(parent.keys.begin(), parent.keys.end(), same))
-            throw SceneError(node.place, node.text + ": given twice");
+            throw SceneError(node.place, shownText(node.text) + ": given twice");
         parent.keys.push_back(std::move(node));
     }
 
@@ -96,6 +96,10 @@ class TreeBuilder : public YAML::EventHandler {
 };
 
 }  // namespace
+
+std::string shownText(const std::string& text) {
+    return text.size() <= kMaxShownText ? text : text.substr(0, kMaxShownText) + "...";
+}
 
 SceneNode parseSceneTree(const std::string& text) {
     if (text.size() > kMaxSceneFileBytes)

@@ -19,6 +19,11 @@ class SceneError : public std::runtime_error {
     TextPlace place;
 };
 
+// A text as a message shows it: at most kMaxShownText characters, then "...", so that a long
+// value does not make a long message.
+constexpr size_t kMaxShownText = 64;
+std::string shownText(const std::string& text);
+
 // A scene file's text as parsed: maps, lists and scalars, each where it stands.
 struct SceneNode {
     enum class Kind { Null, Scalar, List, Map };

@@ -54,7 +54,7 @@ const char* kindName(Kind kind) {
 
 // A value as messages show it: a scalar's text, or what else it is.
 std::string written(const SceneNode& node) {
-    return node.kind == Kind::Scalar ? node.text : kindName(node.kind);
+    return node.kind == Kind::Scalar ? shownText(node.text) : kindName(node.kind);
 }
 
 void expectKind(const SceneNode& node, const std::string& name, Kind kind, const char* what) {
@@ -73,7 +73,7 @@ void checkKeys(const SceneNode& map, const std::string& name,
     expectKind(map, name, Kind::Map, "a map");
     for (const SceneNode& key : map.keys)
         if (std::find(known.begin(), known.end(), key.text) == known.end())
-            refuse(key, name, "unknown key " + key.text);
+            refuse(key, name, "unknown key " + shownText(key.text));
 }
 
 const SceneNode* findEntry(const SceneNode& map, const std::string& key) {
@@ -101,9 +101,10 @@ std::string readText(const SceneNode& node, const std::string& name) {
 double readNumber(const SceneNode& node, const std::string& name, double low, double high) {
     const std::optional<double> value = plainNumber(node);
     if (!value) refuse(node, name, "not a number: " + written(node));
-    if (!std::isfinite(*value)) refuse(node, name, "not finite: " + node.text);
+    if (!std::isfinite(*value)) refuse(node, name, "not finite: " + written(node));
     if (*value < low || *value > high)
-        refuse(node, name, node.text + " is not within " + boundText(low) + ".." + boundText(high));
+        refuse(node, name,
+               written(node) + " is not within " + boundText(low) + ".." + boundText(high));
     return *value;
 }
 
@@ -116,8 +117,9 @@ long long readWholeNumber(const SceneNode& node, const std::string& name, long l
                        end == text.data() + text.size();
     if (!whole) refuse(node, name, "not a whole number: " + written(node));
     if (error == std::errc::result_out_of_range || value < low || value > high)
-        refuse(node, name,
-               text + " is not within " + std::to_string(low) + ".." + std::to_string(high));
+        refuse(
+            node, name,
+            written(node) + " is not within " + std::to_string(low) + ".." + std::to_string(high));
     return value;
 }
 

@@ -143,6 +143,11 @@ TEST_F(SceneFile, RefusesABrokenSceneWholeNamingThePlaceAndTheProblem) {
         {"nothing to show", "{}", "1:1: shows nothing: no markers, boards or default"},
         {"broken YAML", "markers: [", "1:1: not YAML: end of sequence flow not found"},
         {"an unknown key", "markers: []\nmodels: []\n", "2:1: scene: unknown key models"},
+        // Shown on one line, and cut short.
+        {"an unknown key of two lines", "\"a\\nb\": 1", "1:1: scene: unknown key a\\x0ab"},
+        {"a long word for a side",
+         "markers:\n  - {id: 1, side: " + std::string(100, 'x') + ", model: ../chair.glb}",
+         "2:19: side: not a number: " + std::string(64, 'x') + "..."},
         {"an unknown marker key", marker + ", size: 2}", "2:46: marker: unknown key size"},
         {"a key twice", marker + ", id: 2}", "2:46: id: given twice"},
         {"no model", "markers:\n  - {id: 1, side: 0.05}", "2:5: model: missing"},
