@@ -18,7 +18,7 @@ using detail::SceneNode;
 using detail::TextPlace;
 namespace fs = std::filesystem;
 
-// The marker ids the detection tells apart.
+// The ids a marker's code holds (the detection's kMaxMarkerId).
 constexpr long long kMaxMarkerId = 1023;
 // Scales, sides and positions beyond these are typing mistakes (a model a millionth or a million
 // times its size, a marker a million units across), and keep every product of them finite.
@@ -30,7 +30,7 @@ constexpr double kMaxDegrees = 360.0;
 
 const std::vector<std::string> kContentKeys = {"model", "scale", "offset", "rotate"};
 
-// A list of keys with some more.
+// The keys of a marker or a board: its own and a content's.
 std::vector<std::string> withContentKeys(std::vector<std::string> keys) {
     keys.insert(keys.end(), kContentKeys.begin(), kContentKeys.end());
     return keys;
