@@ -25,11 +25,15 @@
 // scaled so that the model's footprint fits the marker's side, a board's the square around its
 // markers), offset (three numbers, each within +-1e6, default 0), rotate (three angles in degrees,
 // each within +-360, default 0). A model point p stands at offset + Rz Ry Rx (scale p) in the
-// marker's frame.
+// marker's frame (arv::MarkerPose's: origin at the black square's centre, x toward its printed
+// right edge, y toward its top, z out of the printed face), or the board's (the same, its origin
+// where the centres are measured from).
 // A marker: id (a whole number 0..1023), side (a number above 0, up to 1e6), and a content's
 // keys. A board: name (text, distinct among the boards), markers (a non-empty list of {id,
 // center: [x, y] in the board's plane, each within +-1e6, side}), and a content's keys.
 // No id stands twice in a scene, on a board or across markers and boards.
+// Numbers are written plain (a quoted "0.05" is text, refused where a number stands), as JSON
+// writes them; the word fit may be quoted or not. Keys may come in any order, each once.
 //
 // A file is refused whole, with one line naming the file, the place (line:column) and the
 // problem, for any of: a key not named above, a required key missing, a value of the wrong kind

@@ -205,6 +205,8 @@ TEST_F(SceneFile, RefusesABrokenSceneWholeNamingThePlaceAndTheProblem) {
         // Nesting that could exhaust a parser's stack, and a file that holds too much.
         {"nested 10000 deep", "markers: " + std::string(10000, '[') + std::string(10000, ']'),
          "1:17: too deep: more than 8 levels of lists and maps"},
+        {"nested YAML blocks", repeated("- ", 30000),
+         "1:17: too deep: more than 8 levels of lists and maps"},
         {"more values than the bound", "markers: [" + repeated("0,", 70000) + "]",
          "1:131077: too large: more than 65536 values, lists and maps"},
         {"more text than the bound",
