@@ -3,7 +3,7 @@
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
-#include <algorithm>
+#include <set>
 #include <sstream>
 
 namespace arv::detail {
@@ -37,12 +37,12 @@ class TreeBuilder : public YAML::EventHandler {
     }
     void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
                          YAML::EmitterStyle::value) override {
-        open_.push_back(start(SceneNode::Kind::List, mark));
+        open(start(SceneNode::Kind::List, mark));
     }
     void OnSequenceEnd() override { close(); }
     void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
                     YAML::EmitterStyle::value) override {
-        open_.push_back(start(SceneNode::Kind::Map, mark));
+        open(start(SceneNode::Kind::Map, mark));
     }
     void OnMapEnd() override { close(); }
 
@@ -66,9 +66,14 @@ class TreeBuilder : public YAML::EventHandler {
         node.place = place;
         return node;
     }
+    void open(SceneNode node) {
+        open_.push_back(std::move(node));
+        openKeys_.emplace_back();
+    }
     void close() {
         SceneNode node = std::move(open_.back());
         open_.pop_back();
+        openKeys_.pop_back();
         add(std::move(node));
     }
     // A finished node, into the list or map it stands in (in a map, as the next key or value).
@@ -83,13 +88,14 @@ class TreeBuilder : public YAML::EventHandler {
             return parent.items.push_back(std::move(node));
         if (node.kind != SceneNode::Kind::Scalar)
             throw SceneError(node.place, "a key that is not a name");
-        const auto same = [&](const SceneNode& key) { return key.text == node.text; };
-        if (std::any_of(parent.keys.begin(), parent.keys.end(), same))
+        if (!openKeys_.back().insert(node.text).second)
             throw SceneError(node.place, shownText(node.text) + ": given twice");
         parent.keys.push_back(std::move(node));
     }
 
     std::vector<SceneNode> open_;  // the lists and maps being read, outermost first
+    // The keys of each, looked up there rather than in its keys: a map may have thousands.
+    std::vector<std::set<std::string>> openKeys_;
     SceneNode root_;
     bool done_ = false;
     long long nodes_ = 0;

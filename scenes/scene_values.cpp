@@ -112,7 +112,9 @@ long long readWholeNumber(const SceneNode& node, const std::string& name, long l
                           long long high) {
     long long value = 0;
     const std::string& text = node.text;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    // YAML writes a whole number with a sign or without; from_chars reads only a minus.
+    const bool plus = text.size() > 1 && text[0] == '+' && text[1] != '-';
+    const auto [end, error] = std::from_chars(text.data() + plus, text.data() + text.size(), value);
     const bool whole = node.kind == Kind::Scalar && !node.quoted && !text.empty() &&
                        end == text.data() + text.size();
     if (!whole) refuse(node, name, "not a whole number: " + written(node));

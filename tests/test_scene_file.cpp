@@ -72,7 +72,7 @@ markers:
     scale: 1.5
     offset: [0, 0.01, -2e-3]
     rotate: [0, 0, 90]
-  - {id: 8, side: 0.025, model: '../chair.glb', scale: fit}
+  - {id: +8, side: +0.025, model: '../chair.glb', scale: fit}  # signs as YAML writes them
 boards:
   - name: desk
     markers: [{id: 20, center: [0, 0], side: 0.04}, {id: 21, center: [0.05, 0], side: 0.04}]
@@ -119,15 +119,23 @@ TEST_F(SceneFile, TheSameSceneInYamlAndJsonReadsToTheSameScene) {
     }
 }
 
-TEST_F(SceneFile, ASceneOfOnlyADefaultIsReadWithItsAbsoluteModelPath) {
-    Scene scene;
-    std::string problem;
-    ASSERT_TRUE(
-        read("default.yml", "default:\n  model: " + dir.file("chair.glb") + "\n", scene, problem))
-        << problem;
-    EXPECT_TRUE(scene.markers.empty() && scene.boards.empty());
-    ASSERT_TRUE(scene.defaultContent);
-    EXPECT_EQ(scene.defaultContent->model, dir.file("chair.glb"));
+// Models are found beside the scene file, not the working directory, however the scene's path
+// is given; an absolute model path stays as it is.
+TEST_F(SceneFile, ModelPathsAreResolvedBesideTheSceneFile) {
+    writeFile(dir.file("scenes/default.yml"), "default: {model: ../chair.glb}\n");
+    writeFile(dir.file("scenes/absolute.yml"), "default: {model: " + dir.file("bunny.3DS") + "}\n");
+    const std::string relative = std::filesystem::relative(dir.file("scenes")).string();
+    for (const auto& [path, model] :
+         {std::pair{relative + "/default.yml", dir.file("chair.glb")},
+          std::pair{relative + "/absolute.yml", dir.file("bunny.3DS")}}) {
+        SCOPED_TRACE(path);
+        Scene scene;
+        std::string problem;
+        ASSERT_TRUE(readSceneFile(path, scene, problem)) << problem;
+        EXPECT_TRUE(scene.markers.empty() && scene.boards.empty());
+        ASSERT_TRUE(scene.defaultContent);
+        EXPECT_EQ(scene.defaultContent->model, model);
+    }
 }
 
 TEST_F(SceneFile, RefusesABrokenSceneWholeNamingThePlaceAndTheProblem) {
