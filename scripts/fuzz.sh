@@ -16,7 +16,7 @@ export LSAN_OPTIONS="suppressions=$root/fuzz/lsan-suppressions.txt"
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_detection fuzz_scene fuzz_camera_file fuzz_picture_size)
+[[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_detection fuzz_scene fuzz_camera_file fuzz_scene_file fuzz_picture_size)
 
 build="$root/build-fuzz"
 "$root/scripts/install-deps.sh" test
