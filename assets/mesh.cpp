@@ -16,6 +16,7 @@ void upload(GLuint& buffer, GLenum target, const std::vector<T>& list) {
 }
 
 void bindAttribute(GLuint location, GLuint buffer, GLint components) {
+    glEnableVertexAttribArray(location);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glVertexAttribPointer(location, components, GL_FLOAT, GL_FALSE, components * sizeof(float),
                           nullptr);
@@ -85,23 +86,33 @@ void Mesh::build(const float* positionData, const uint16_t* indexData, uint32_t 
     upload(texCoordBuffer, GL_ARRAY_BUFFER, texCoords);
     upload(tangentBuffer, GL_ARRAY_BUFFER, tangents);
     upload(indexBuffer, GL_ELEMENT_ARRAY_BUFFER, indices);
+    recordLayout();
 }
 
-void Mesh::draw() {
-    if (indexBuffer == 0) return;
-    for (GLuint location = 0; location < 4; ++location) glEnableVertexAttribArray(location);
+void Mesh::recordLayout() {
+    glGenVertexArrays(1, &vertexArray);
+    glBindVertexArray(vertexArray);
     bindAttribute(0, positionBuffer, 3);
     bindAttribute(1, normalBuffer, 3);
     bindAttribute(2, texCoordBuffer, 2);
     bindAttribute(3, tangentBuffer, 3);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+    // Unbound before the buffers, so that the object keeps its element buffer.
+    glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    for (GLuint location = 0; location < 4; ++location) glDisableVertexAttribArray(location);
+}
+
+void Mesh::draw() {
+    if (vertexArray == 0) return;
+    glBindVertexArray(vertexArray);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+    glBindVertexArray(0);
 }
 
 void Mesh::release() {
+    if (vertexArray != 0) glDeleteVertexArrays(1, &vertexArray);
+    vertexArray = 0;
     for (GLuint* buffer :
          {&positionBuffer, &normalBuffer, &texCoordBuffer, &tangentBuffer, &indexBuffer}) {
         if (*buffer != 0) glDeleteBuffers(1, buffer);

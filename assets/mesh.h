@@ -8,7 +8,8 @@
 #include "vector3.h"
 
 // One indexed triangle mesh held in GPU buffers; the vertex streams feed attribute locations
-// 0 (position), 1 (normal), 2 (texture coordinate) and 3 (tangent).
+// 0 (position), 1 (normal), 2 (texture coordinate) and 3 (tangent). A vertex array object
+// records that layout once, so a draw binds one object instead of re-specifying five buffers.
 class Mesh {
   public:
     std::vector<Vector3> positions;
@@ -19,6 +20,7 @@ class Mesh {
 
     GLuint positionBuffer = 0, normalBuffer = 0, texCoordBuffer = 0, tangentBuffer = 0,
            indexBuffer = 0;
+    GLuint vertexArray = 0;
 
     Mesh() = default;
     Mesh(const Mesh&) = delete;
@@ -26,17 +28,20 @@ class Mesh {
     ~Mesh();
 
     // Copies n vertices and f triangles, derives normals (when none are given) and tangents,
-    // and uploads the five buffers. normals and texCoords may be null.
+    // and uploads the five buffers and their layout. normals and texCoords may be null.
     void build(const float* positions, const uint16_t* indices, uint32_t n, uint32_t f,
                const float* normals, const float* texCoords);
     // Draws every triangle with whatever program is current.
     void draw();
-    // Deletes the buffers and empties the lists.
+    // Deletes the buffers and the layout and empties the lists.
     void release();
 
     void setMaterialIndex(int index) { materialIndex = index; }
     int getMaterialIndex() const { return materialIndex; }
 
   private:
+    // Records the buffers' attribute pointers and element buffer in vertexArray.
+    void recordLayout();
+
     int materialIndex = -1;
 };

@@ -20,6 +20,26 @@ const Material& materialOf(const Mesh& mesh, const Scene& scene, const Material&
     return *scene.materials[index];
 }
 
+PhongUniforms findUniforms(GLuint program) {
+    PhongUniforms u;
+    u.projection = glGetUniformLocation(program, "projection_matrix");
+    u.view = glGetUniformLocation(program, "view_matrix");
+    u.viewIT = glGetUniformLocation(program, "viewIT_matrix");
+    u.light = glGetUniformLocation(program, "light");
+    u.glossiness = glGetUniformLocation(program, "glossiness");
+    u.surfaceColor = glGetUniformLocation(program, "surfaceColor");
+    u.colorTexture = glGetUniformLocation(program, "color_texture");
+    return u;
+}
+
+// Binds texture on the given unit and points the sampler there. Each mesh takes its own unit,
+// so one draw's textures stay bound side by side.
+void bindTexture(GLint sampler, int unit, GLuint texture) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glUniform1i(sampler, unit);
+}
+
 }  // namespace
 
 void SceneRenderer::init(const RendererFiles& files) {
@@ -30,25 +50,31 @@ void SceneRenderer::init(const RendererFiles& files) {
         new ShaderProgram(files.vertexShader, files.fragmentShader, inAttributesV, "", NameList());
     std::string defaultTextureFile = files.defaultTexture;
     defaultTexture = ilutGLLoadImage(defaultTextureFile.data());
+
+    uniforms = findUniforms(program->getProgram());
+    // One light for every draw: the program keeps it from here on.
+    const glm::vec4 lightPos(0.0f, 1.0f, 1.0f, 0.0f);
+    program->use();
+    glUniform4fv(uniforms.light, 1, glm::value_ptr(lightPos));
+    program->unuse();
 }
 
 void SceneRenderer::draw(const glm::mat4& view, const glm::mat4& projection) {
     program->use();
-    program->setMat4("projection_matrix", glm::value_ptr(projection));
-    program->setMat4("view_matrix", glm::value_ptr(view));
+    glUniformMatrix4fv(uniforms.projection, 1, GL_FALSE, glm::value_ptr(projection));
+    glUniformMatrix4fv(uniforms.view, 1, GL_FALSE, glm::value_ptr(view));
     // Normals follow the inverse transpose, so they stay perpendicular under scaling.
     const glm::mat4 viewIT = glm::transpose(glm::inverse(view));
-    program->setMat4("viewIT_matrix", glm::value_ptr(viewIT));
-    const glm::vec4 lightPos(0.0f, 1.0f, 1.0f, 0.0f);
-    program->setVec4("light", glm::value_ptr(lightPos));
+    glUniformMatrix4fv(uniforms.viewIT, 1, GL_FALSE, glm::value_ptr(viewIT));
 
+    int unit = 0;
     for (Mesh* mesh : scene.meshes) {
         const Material& material = materialOf(*mesh, scene, defaultMaterial);
-        program->setFloat("glossiness", material.glossiness);
-        program->setVec3("surfaceColor", &material.color.x);
+        glUniform1f(uniforms.glossiness, material.glossiness);
+        glUniform3fv(uniforms.surfaceColor, 1, &material.color.x);
         // A textured material whose image failed to load keeps its texture 0.
-        program->setTexture("color_texture",
-                            material.texturePath ? material.texture : defaultTexture);
+        bindTexture(uniforms.colorTexture, unit++,
+                    material.texturePath ? material.texture : defaultTexture);
         mesh->draw();
     }
     program->unuse();

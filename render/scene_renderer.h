@@ -16,13 +16,22 @@ struct RendererFiles {
     std::string defaultTexture = "white.bmp";
 };
 
-// Holds the loaded model and draws it with the Phong program.
+// Where the Phong program keeps its uniforms, looked up once when it is built: a lookup by
+// name searches the program's list, and the viewer draws the model once per marker.
+struct PhongUniforms {
+    GLint projection = -1, view = -1, viewIT = -1, light = -1, glossiness = -1, surfaceColor = -1,
+          colorTexture = -1;
+};
+
+// Holds the loaded model and draws it with the Phong program. The meshes stay in their GPU
+// buffers and the light in the program; a draw sets only the matrices and each mesh's material.
 class SceneRenderer {
   public:
     Scene scene;
     ShaderProgram* program = nullptr;
     Material defaultMaterial;  // for meshes without a usable material
     GLuint defaultTexture = 0;
+    PhongUniforms uniforms;
 
     // Builds the program from "Phong.v" and "Phong.f" and loads "white.bmp", or the files named.
     void init(const RendererFiles& files = RendererFiles());
