@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <map>
 #include <opencv2/imgcodecs.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/printed_files.h"
 #include "support/test_video.h"
 #include "support/tool_run.h"
 
@@ -149,15 +149,6 @@ TEST(MarkerBoard, PngIsReadBackWithEveryIdAtItsDescribedCentreInArmarkersOwnPixe
     }
 }
 
-// The root element's width and height attributes, in millimetres; -1 when not in millimetres.
-cv::Size2d svgSizeInMm(const std::string& path) {
-    static const std::regex kRoot(R"(<svg [^>]*width="([0-9.]+)mm" height="([0-9.]+)mm")");
-    const std::string text = readFile(path);
-    std::smatch match;
-    if (!std::regex_search(text, match, kRoot)) return {-1, -1};
-    return {std::stod(match[1]), std::stod(match[2])};
-}
-
 TEST(MarkerBoard, SvgIsTheBoardInMillimetresReadBackAtItsDescribedCentres) {
     const struct {
         std::vector<std::string> arguments;
@@ -200,48 +191,32 @@ TEST(MarkerBoard, SvgIsTheBoardInMillimetresReadBackAtItsDescribedCentres) {
 }
 
 TEST(MarkerBoard, RefusesBoardsItCannotPrintInOneLineWritingNothing) {
-    const struct {
-        std::vector<std::string> arguments;
-        std::string file = "board.png";
-    } cases[] = {
-        {{"--board", "3x2", "--first", "1020"}},  // ids to 1025
-        {{"--board", "2x2", "--first", "1024"}},
-        {{"--board", "4x1", "--first", "1020"}},  // 1023 reads the same upside down
-        {{"--board", "4x4", "--sheet", "A4"}},    // 244 mm across
+    const std::vector<PrintRefusal> cases = {
+        {{"--board", "3x2", "--first", "1020"}, "board.png"},  // ids to 1025
+        {{"--board", "2x2", "--first", "1024"}, "board.png"},
+        {{"--board", "4x1", "--first", "1020"}, "board.png"},  // 1023 reads the same upside down
+        {{"--board", "4x4", "--sheet", "A4"}, "board.png"},    // 244 mm across
         {{"--board", "4x4", "--sheet", "A4"}, "board.svg"},
-        {{"--board", "16x16", "--mm", "100"}},  // over 20000 pixels across
-        {{"--board", "0x3"}},
-        {{"--board", "17x1"}},
-        {{"--board", "3"}},
-        {{"--board", "3x2x1"}},
-        {{"--board", "2x2", "--mm", "0"}},
-        {{"--board", "2x2", "--mm", "-5"}},
-        {{"--board", "2x2", "--gap", "0"}},
-        {{"--board", "2x2", "--gap", "-3"}},
-        {{"--board", "2x2", "--gap", "5"}},  // under the 50/7 mm margin
-        {{"--board", "2x2", "--mm", "0.5", "--dpi", "72"}},
-        {{"--board", "2x2", "--sheet"}},
-        {{"--board", "2x2", "5"}},
-        {{"--board", "2x2", "--side", "300"}},
-        {{"--board", "2x2", "--chessboard", "9x6"}},
-        {{"--first", "5", "5"}},
-        {{"--gap", "10", "5"}},
+        {{"--board", "16x16", "--mm", "100"}, "board.png"},  // over 20000 pixels across
+        {{"--board", "0x3"}, "board.png"},
+        {{"--board", "17x1"}, "board.png"},
+        {{"--board", "3"}, "board.png"},
+        {{"--board", "3x2x1"}, "board.png"},
+        {{"--board", "2x2", "--mm", "0"}, "board.png"},
+        {{"--board", "2x2", "--mm", "-5"}, "board.png"},
+        {{"--board", "2x2", "--gap", "0"}, "board.png"},
+        {{"--board", "2x2", "--gap", "-3"}, "board.png"},
+        {{"--board", "2x2", "--gap", "5"}, "board.png"},  // under the 50/7 mm margin
+        {{"--board", "2x2", "--mm", "0.5", "--dpi", "72"}, "board.png"},
+        {{"--board", "2x2", "--sheet"}, "board.png"},
+        {{"--board", "2x2", "5"}, "board.png"},
+        {{"--board", "2x2", "--side", "300"}, "board.png"},
+        {{"--board", "2x2", "--chessboard", "9x6"}, "board.png"},
+        {{"--first", "5", "5"}, "board.png"},
+        {{"--gap", "10", "5"}, "board.png"},
         {{"--board", "2x2"}, "board.yml"},
     };
-    std::vector<TempDir> dirs(std::size(cases));
-    std::vector<ToolCall> calls;
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        calls.push_back({kArmarker, cases[i].arguments});
-        calls.back().arguments.insert(calls.back().arguments.end(),
-                                      {"--out", dirs[i].file(cases[i].file)});
-    }
-    const std::vector<ToolResult> results = runTools(calls);
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(testing::PrintToString(cases[i].arguments) + " to " + cases[i].file);
-        EXPECT_EQ(results[i].status, 2);
-        EXPECT_EQ(lineCount(results[i].err), 1) << results[i].err;
-        EXPECT_TRUE(fs::is_empty(dirs[i].str()));
-    }
+    expectRefusedWritingNothing(kArmarker, cases);
 }
 
 }  // namespace

@@ -8,13 +8,13 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "marker_image.h"
+#include "support/printed_files.h"
 #include "support/test_video.h"
 #include "support/tool_run.h"
 
@@ -168,15 +168,6 @@ cv::Mat rasterise(const std::string& svgPath, double pixelsPerMm, const TempDir&
     return cv::imread(png, cv::IMREAD_GRAYSCALE);
 }
 
-// The root element's width and height attributes, in millimetres; -1 when not in millimetres.
-cv::Size2d svgSizeInMm(const std::string& path) {
-    static const std::regex kRoot(R"(<svg [^>]*width="([0-9.]+)mm" height="([0-9.]+)mm")");
-    const std::string text = readFile(path);
-    std::smatch match;
-    if (!std::regex_search(text, match, kRoot)) return {-1, -1};
-    return {std::stod(match[1]), std::stod(match[2])};
-}
-
 TEST(MarkerPrint, SvgIsTheMarkerInMillimetresAndRendersCellForCellWithoutSeams) {
     const struct {
         std::vector<std::string> size;
@@ -326,45 +317,29 @@ TEST(MarkerPrint, SheetTakesAPageSizeOrTheFirstIdAfterIt) {
 }
 
 TEST(MarkerPrint, RefusesSizesItCannotPrintInOneLineWritingNothing) {
-    const struct {
-        std::vector<std::string> arguments;
-        std::string file = "out.png";
-    } cases[] = {
-        {{"--side", "100000", "5"}},
-        {{"--side", "7000", "--sheet", "1", "2", "3"}},  // 21000 pixels across
-        {{"--chessboard", "100x100", "--side", "300"}},
-        {{"--dpi", "0", "5"}},
-        {{"--dpi", "-300", "5"}},
-        {{"--dpi", "x", "5"}},
-        {{"--dpi", "1e9", "5"}},
-        {{"--mm", "-5", "5"}},
-        {{"--mm", "0", "5"}},
-        {{"--mm", "x", "5"}},
-        {{"--mm", "50x", "5"}},
+    const std::vector<PrintRefusal> cases = {
+        {{"--side", "100000", "5"}, "out.png"},
+        {{"--side", "7000", "--sheet", "1", "2", "3"}, "out.png"},  // 21000 pixels across
+        {{"--chessboard", "100x100", "--side", "300"}, "out.png"},
+        {{"--dpi", "0", "5"}, "out.png"},
+        {{"--dpi", "-300", "5"}, "out.png"},
+        {{"--dpi", "x", "5"}, "out.png"},
+        {{"--dpi", "1e9", "5"}, "out.png"},
+        {{"--mm", "-5", "5"}, "out.png"},
+        {{"--mm", "0", "5"}, "out.png"},
+        {{"--mm", "x", "5"}, "out.png"},
+        {{"--mm", "50x", "5"}, "out.png"},
         {{"--mm", "1e9", "5"}, "out.svg"},
-        {{"--mm", "0.5", "--dpi", "72", "5"}},               // cells of a fifth of a pixel
-        {{"--sheet", "A4", "--dpi", "3000", "5"}},           // a 24803x35079 page
-        {{"--sheet", "A4", "--mm", "300", "5"}, "out.svg"},  // larger than the page
-        {{"--sheet", "A5", "5"}},
-        {{"--mm", "50", "--side", "300", "5"}},
+        {{"--mm", "0.5", "--dpi", "72", "5"}, "out.png"},      // cells of a fifth of a pixel
+        {{"--sheet", "A4", "--dpi", "3000", "5"}, "out.png"},  // a 24803x35079 page
+        {{"--sheet", "A4", "--mm", "300", "5"}, "out.svg"},    // larger than the page
+        {{"--sheet", "A5", "5"}, "out.png"},
+        {{"--mm", "50", "--side", "300", "5"}, "out.png"},
         {{"--side", "300", "5"}, "out.svg"},
         {{"--sheet", "1", "2"}, "out.svg"},  // an SVG sheet needs a page
         {{"--chessboard", "9x6"}, "out.svg"},
     };
-    std::vector<TempDir> dirs(std::size(cases));
-    std::vector<ToolCall> calls;
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        calls.push_back({kArmarker, cases[i].arguments});
-        calls.back().arguments.insert(calls.back().arguments.end(),
-                                      {"--out", dirs[i].file(cases[i].file)});
-    }
-    const std::vector<ToolResult> results = runTools(calls);
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(testing::PrintToString(cases[i].arguments) + " to " + cases[i].file);
-        EXPECT_EQ(results[i].status, 2);
-        EXPECT_EQ(lineCount(results[i].err), 1) << results[i].err;
-        EXPECT_TRUE(fs::is_empty(dirs[i].str()));
-    }
+    expectRefusedWritingNothing(kArmarker, cases);
 }
 
 }  // namespace
