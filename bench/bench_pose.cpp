@@ -2,7 +2,6 @@
 // planar-square solver and of AprilTag 3 lie from the truth, side by side, on scenes of
 // printed markers at known poses before a known camera over real photographs. One thread.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -58,8 +57,6 @@ void score(const std::vector<TrueMarker>& truth, const std::vector<PlacedMarker>
     ++tally.frames;
 }
 
-using Clock = std::chrono::steady_clock;
-
 void printTable(const QualityCase& scenes, const std::vector<PoseDetector>& detectors,
                 const std::vector<PoseTally>& tallies) {
     const SceneRanges& r = scenes.ranges;
@@ -108,13 +105,9 @@ int main(int argc, char** argv) {
     for (int index = 0; tallies[0].markers < wanted; ++index) {
         const BenchScene scene = makeBenchScene(scenes, index, wallpapers);
         for (size_t d = 0; d < detectors.size(); ++d) {
-            const bool tags = detectors[d].readsTags;
-            const std::vector<TrueMarker>& truth = tags ? scene.tagTruth : scene.truth;
-            const Clock::time_point start = Clock::now();
             const std::vector<FoundPose> found =
-                detectors[d].find(tags ? scene.tagFrame : scene.frame, truth);
-            tallies[d].seconds += std::chrono::duration<double>(Clock::now() - start).count();
-            score(truth, scene.plan.markers, found, tallies[d]);
+                timedPoses(detectors[d], scene, tallies[d].seconds);
+            score(truthFor(detectors[d], scene), scene.plan.markers, found, tallies[d]);
         }
     }
     printTable(scenes, detectors, tallies);

@@ -4,7 +4,6 @@
 // lies from the truth, how much it shakes on a still marker and how long a wrong pose holds
 // after one contrary frame. One thread.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -96,8 +95,6 @@ bool readClipSelection(int& argc, char** argv, ClipSelection& selection) {
     return true;
 }
 
-using Clock = std::chrono::steady_clock;
-
 std::vector<ClipTally> runClip(const PoseClip& clip, const Wallpapers& wallpapers,
                                std::vector<PoseDetector>& detectors) {
     const ClipPrints prints = clipPrints(clip, wallpapers);
@@ -105,13 +102,10 @@ std::vector<ClipTally> runClip(const PoseClip& clip, const Wallpapers& wallpaper
     for (size_t index = 0; index < clip.frames.size(); ++index) {
         const BenchScene scene = clipFrame(clip, prints, static_cast<int>(index));
         for (size_t d = 0; d < detectors.size(); ++d) {
-            const bool tags = detectors[d].readsTags;
-            const std::vector<TrueMarker>& truth = tags ? scene.tagTruth : scene.truth;
-            const Clock::time_point start = Clock::now();
             const std::vector<FoundPose> found =
-                detectors[d].find(tags ? scene.tagFrame : scene.frame, truth);
-            tallies[d].seconds += std::chrono::duration<double>(Clock::now() - start).count();
-            scoreClipFrame(truth[0], scene.plan.markers[0].pose, found, tallies[d]);
+                timedPoses(detectors[d], scene, tallies[d].seconds);
+            scoreClipFrame(truthFor(detectors[d], scene)[0], scene.plan.markers[0].pose, found,
+                           tallies[d]);
         }
     }
     return tallies;

@@ -1,5 +1,6 @@
 #include "pose_detectors.h"
 
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <opencv2/calib3d.hpp>
@@ -132,4 +133,17 @@ std::optional<PoseDetector> aprilTagPoses([[maybe_unused]] const CameraModel& ca
 #else
     return std::nullopt;
 #endif
+}
+
+const std::vector<TrueMarker>& truthFor(const PoseDetector& detector, const BenchScene& scene) {
+    return detector.readsTags ? scene.tagTruth : scene.truth;
+}
+
+std::vector<FoundPose> timedPoses(const PoseDetector& detector, const BenchScene& scene,
+                                  double& seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<FoundPose> found =
+        detector.find(detector.readsTags ? scene.tagFrame : scene.frame, truthFor(detector, scene));
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return found;
 }

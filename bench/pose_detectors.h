@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench_detectors.h"
+#include "bench_scenes.h"
 #include "camera_model.h"
 #include "frame_detection.h"
 #include "marker_scene.h"
@@ -30,6 +31,14 @@ struct PoseDetector {
                                          const std::vector<TrueMarker>& truth)>
         find;
 };
+
+// The truth a detector is scored against in a scene: its tag36h11 twin's for a tag reader.
+const std::vector<TrueMarker>& truthFor(const PoseDetector& detector, const BenchScene& scene);
+
+// The detector's poses in the scene (its twin for a tag reader), the time it took added to
+// seconds.
+std::vector<FoundPose> timedPoses(const PoseDetector& detector, const BenchScene& scene,
+                                  double& seconds);
 
 // Ours (the robust mode's poses), the default mode's corners through OpenCV's planar-square
 // solver and, when the benchmarks are built with it, AprilTag 3 with its own pose estimate, all

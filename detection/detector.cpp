@@ -68,7 +68,8 @@ std::vector<Detection> robustDetections(const FrameDetection& found, cv::Size im
 
 // The contour mode's squares (those read, or all of them), their whole-pixel corners in the
 // 640-wide frame mapped to the caller's image, each read code's confidence measured on its
-// canonical image in grey (the detection keeps only the binarised one).
+// canonical image in grey, warped again from the grey frame the detection searched (it keeps
+// only the binarised canonical images).
 std::vector<Detection> contourDetections(const FrameDetection& found, bool includeUnread,
                                          cv::Size imageSize) {
     std::vector<Detection> detections;
@@ -76,8 +77,7 @@ std::vector<Detection> contourDetections(const FrameDetection& found, bool inclu
     const auto toImage = [&](cv::Point p) {
         return frameToSource(cv::Point2d(p), imageSize, frameSize);
     };
-    cv::Mat gray, canonical;
-    toGray(found.resized, gray);
+    cv::Mat canonical;
     for (const Marker& marker : found.markers) {
         if (marker.id < 0 && !includeUnread) continue;
         Detection& detection = detections.emplace_back();
@@ -85,7 +85,7 @@ std::vector<Detection> contourDetections(const FrameDetection& found, bool inclu
         for (size_t k = 0; k < 4; ++k) detection.corners[k] = toImage(marker.corners[k]);
         detection.center = toImage(marker.center);
         if (marker.id < 0) continue;
-        warpToCanonical(gray, marker.fromCanonical, canonical);
+        warpToCanonical(found.gray, marker.fromCanonical, canonical);
         detection.confidence = canonicalCodeConfidence(canonical);
     }
     return detections;

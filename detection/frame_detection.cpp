@@ -11,23 +11,35 @@
 
 namespace arv::detail {
 
-bool findMarkersInFrame(const cv::Mat& frame, cv::Mat& resized, std::vector<Marker>& markers,
-                        std::vector<cv::Mat>& canonicalMarkers, DetectionTrace* trace) {
+namespace {
+
+// The default detection, keeping the grey processing frame it searched.
+bool findMarkersInGrey(const cv::Mat& frame, cv::Mat& resized, cv::Mat& gray,
+                       std::vector<Marker>& markers, std::vector<cv::Mat>& canonicalMarkers,
+                       DetectionTrace* trace) {
     if (trace) trace->clear();
     if (!fitsProcessingBounds(frame.size())) {
         resized.release();
+        gray.release();
         markers.clear();
         canonicalMarkers.clear();
         return false;
     }
     StageTimer timer(trace);
-    cv::Mat gray;
     scaleFrame(frame, resized);
     timer.lap("scale");
     toGray(resized, gray);
     timer.lap("grey");
     detectMarkers(gray, markers, canonicalMarkers, trace);
     return true;
+}
+
+}  // namespace
+
+bool findMarkersInFrame(const cv::Mat& frame, cv::Mat& resized, std::vector<Marker>& markers,
+                        std::vector<cv::Mat>& canonicalMarkers, DetectionTrace* trace) {
+    cv::Mat gray;
+    return findMarkersInGrey(frame, resized, gray, markers, canonicalMarkers, trace);
 }
 
 namespace {
@@ -76,9 +88,10 @@ bool findMarkersInFrame(const cv::Mat& source, const DetectionOptions& options,
     result.oriented.clear();
     result.sourceCorners.clear();
     result.poses.clear();
+    result.gray.release();
     if (options.mode == DetectionMode::Contour && !options.pose)
-        return findMarkersInFrame(frame, result.resized, result.markers, result.canonicalMarkers,
-                                  trace);
+        return findMarkersInGrey(frame, result.resized, result.gray, result.markers,
+                                 result.canonicalMarkers, trace);
     if (trace) trace->clear();
     if (!fitsProcessingBounds(frame.size())) {
         result.resized.release();

@@ -56,6 +56,7 @@ struct DetectionOptions {
 // processing frame. tracks follows the markers' poses from one frame to the next.
 struct FrameDetection {
     cv::Mat resized;
+    cv::Mat gray;  // the default mode's: resized in grey, as it was searched
     std::vector<Marker> markers;
     std::vector<cv::Mat> canonicalMarkers;
     std::vector<OrientedMarker> oriented;
