@@ -19,8 +19,13 @@ void initGraphics() {
     ilutInit();
     sceneRenderer.init(
         {findRuntimeFile("Phong.v"), findRuntimeFile("Phong.f"), findRuntimeFile("white.bmp")});
-    loadScene(findRuntimeFile("bunny.3DS").c_str(), sceneRenderer.scene);
-    modelBounds = sceneBounds(sceneRenderer.scene);
+    // A scene's models stand in for the viewer's own.
+    if (viewerOptions.scene) {
+        sceneModels.load(arv::sceneModelFiles(*viewerOptions.scene), "arviewer");
+    } else {
+        loadScene(findRuntimeFile("bunny.3DS").c_str(), sceneRenderer.scene);
+        modelBounds = sceneBounds(sceneRenderer.scene);
+    }
     // The texture loader leaves fixed-function texturing on, which would tint the frame that
     // glDrawPixels draws with the last texture loaded; the shaders do their own texturing.
     glDisable(GL_TEXTURE_2D);

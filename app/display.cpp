@@ -9,6 +9,7 @@
 #include <opencv2/highgui.hpp>
 
 #include "background.h"
+#include "content_placement.h"
 #include "frame_detection.h"
 #include "frame_markers.h"
 #include "frame_scaling.h"
@@ -66,6 +67,17 @@ void placeModelsInThreeDimensions(const FrameProjection& frame) {
     const arv::detail::DetectionOptions& options = viewerOptions.detection;
     const glm::mat4 projection = cameraProjection(drawingCamera(options, shownFrameMesh, frameSize),
                                                   frameSize, options.markerSide);
+    if (viewerOptions.scene) {
+        const arv::Scene& scene = *viewerOptions.scene;
+        const glm::mat4 sceneProjection =
+            cameraProjection(drawingCamera(options, shownFrameMesh, frameSize), frameSize,
+                             smallestSide(scene, options.markerSide));
+        std::vector<int> ids;
+        for (const arv::detail::Marker& marker : detectedMarkers) ids.push_back(marker.id);
+        drawPlacedContent(placeContent(scene, ids, detectedPoses, options.markerSide, boardPoses),
+                          detectedMarkers, sceneModels, sceneProjection, sceneRenderer);
+        return;
+    }
     placeModelsOnPoses(detectedMarkers, detectedPoses, projection, options.markerSide, modelBounds,
                        sceneRenderer);
 }

@@ -13,3 +13,5 @@ ViewerOptions viewerOptions;
 VideoPlayback playback;
 std::optional<arv::Detector> detector;
 SceneBounds modelBounds;
+SceneModels sceneModels;
+std::vector<std::optional<arv::MarkerPose>> boardPoses;

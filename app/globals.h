@@ -12,6 +12,7 @@
 #include "marker.h"
 #include "media_files.h"
 #include "scene_bounds.h"
+#include "scene_models.h"
 #include "scene_renderer.h"
 #include "straightened_frame_drawer.h"
 #include "video_playback.h"
@@ -41,3 +42,7 @@ extern VideoPlayback playback;
 extern std::optional<arv::Detector> detector;
 // The extent of the loaded model, which sets its size on a marker's pose.
 extern SceneBounds modelBounds;
+// With --scene: its models, and its boards' poses in the last frame read (one per board of the
+// scene, in its order; none where it was not seen).
+extern SceneModels sceneModels;
+extern std::vector<std::optional<arv::MarkerPose>> boardPoses;

@@ -7,6 +7,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <opencv2/calib3d.hpp>
 
+#include "content_placement.h"
+
 glm::mat4 cameraProjection(const arv::CameraModel& camera, cv::Size frameSize, double markerSide) {
     const cv::Matx33d& K = camera.cameraMatrix;
     const double w = frameSize.width, h = frameSize.height;
@@ -27,16 +29,7 @@ glm::mat4 cameraProjection(const arv::CameraModel& camera, cv::Size frameSize, d
 }
 
 glm::mat4 modelOnMarker(const arv::MarkerPose& pose, double markerSide, const SceneBounds& model) {
-    cv::Matx33d R;
-    cv::Rodrigues(pose.rvec, R);
-    // Marker frame to the GL eye: the pose into OpenCV's camera frame, then y and z turned over.
-    glm::mat4 markerToEye(1.0f);
-    for (int row = 0; row < 3; ++row) {
-        const float sign = row == 0 ? 1.0f : -1.0f;
-        for (int col = 0; col < 3; ++col)
-            markerToEye[col][row] = sign * static_cast<float>(R(row, col));
-        markerToEye[3][row] = sign * static_cast<float>(pose.tvec[row]);
-    }
+    const glm::mat4 toEye = markerToEye(pose);
     const glm::vec3 size = model.max - model.min;
     const float footprint = std::max(size.x, size.y);
     const float scale = footprint > 0.0f ? static_cast<float>(markerSide) / footprint : 1.0f;
@@ -45,8 +38,7 @@ glm::mat4 modelOnMarker(const arv::MarkerPose& pose, double markerSide, const Sc
     const glm::mat4 identity(1.0f);
     // Facing -y becomes facing +y, the printed top edge.
     const glm::mat4 turn = glm::rotate(identity, glm::pi<float>(), glm::vec3(0, 0, 1));
-    return markerToEye * turn * glm::scale(identity, glm::vec3(scale)) *
-           glm::translate(identity, -base);
+    return toEye * turn * glm::scale(identity, glm::vec3(scale)) * glm::translate(identity, -base);
 }
 
 void placeModelsOnPoses(const std::vector<arv::detail::Marker>& markers,
@@ -57,6 +49,22 @@ void placeModelsOnPoses(const std::vector<arv::detail::Marker>& markers,
         if (!poses[i]) continue;
         std::printf("markerCenter: %i %i\n", markers[i].center.x, markers[i].center.y);
         renderer.draw(modelOnMarker(*poses[i], markerSide, model), projection);
+    }
+}
+
+void drawPlacedContent(const std::vector<PlacedContent>& placed,
+                       const std::vector<arv::detail::Marker>& markers, const SceneModels& models,
+                       const glm::mat4& projection, SceneRenderer& renderer) {
+    for (const PlacedContent& content : placed) {
+        const LoadedModel* model = models.find(content.content->model);
+        if (!model) continue;
+        if (content.marker >= 0)
+            std::printf("markerCenter: %i %i\n", markers[content.marker].center.x,
+                        markers[content.marker].center.y);
+        renderer.draw(model->scene,
+                      markerToEye(content.pose) *
+                          contentMatrix(*content.content, content.footprint, model->bounds),
+                      projection);
     }
 }
 

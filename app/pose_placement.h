@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "camera_model.h"
+#include "content_placement.h"
 #include "frame_detection.h"
 #include "lens_undistortion.h"
 #include "marker.h"
 #include "marker_pose.h"
 #include "scene_bounds.h"
+#include "scene_models.h"
 #include "scene_renderer.h"
 
 // Models drawn in 3D on their markers' poses: the camera's own projection, each model standing
@@ -38,6 +40,12 @@ void placeModelsOnPoses(const std::vector<arv::detail::Marker>& markers,
                         const std::vector<std::optional<arv::MarkerPose>>& poses,
                         const glm::mat4& projection, double markerSide, const SceneBounds& model,
                         SceneRenderer& renderer);
+
+// Draws each placed content's model (those that loaded) and prints the centre of each marker
+// that shows one alone.
+void drawPlacedContent(const std::vector<PlacedContent>& placed,
+                       const std::vector<arv::detail::Marker>& markers, const SceneModels& models,
+                       const glm::mat4& projection, SceneRenderer& renderer);
 
 // The mesh frames of frameSize are drawn straightened on while models on poses are seen through
 // a camera with lens distortion, so that they land on their markers anywhere in it: made again

@@ -1,6 +1,7 @@
 #include "viewer_options.h"
 
 #include "program_options.h"
+#include "scene_option.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ int parseViewerOptions(int argc, char** argv, ViewerOptions& options,
                    "on the viewer's own thread)")
         ->check(CLI::NonNegativeNumber)
         ->type_name("N");
+    addSceneOption(app, options.detection, options.scene,
+                   "Show the models of the scene file FILE (YAML or JSON) on the markers and "
+                   "boards it names, each placed as it says (implies --pose)");
     app.allow_extras();
     if (const int status = parseProgramOptions(app, argc, argv); status >= 0) return status;
     words = {argv[0]};

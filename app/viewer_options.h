@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame_detection.h"
+#include "scene_file.h"
 
 // What the viewer's options ask for; the video and picture paths are counted afterwards, from
 // the words the options leave.
@@ -23,6 +24,8 @@ struct ViewerOptions {
     // Worker threads the image library may use for the per-frame work: 0 runs it all on the
     // viewer's own thread.
     int libraryThreads = 0;
+    // A scene file's: which model stands on which markers and boards (implies poses).
+    std::optional<arv::Scene> scene;
 };
 
 // Takes the viewer's own options (words starting with --, and their values) out of argv.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "material.h"
@@ -17,3 +18,5 @@ class Scene {
 
 // Appends the meshes and materials of a model file; on failure prints a line and adds nothing.
 void loadScene(const char* fileName, Scene& scene);
+// The same, silent: false, with the importer's message in error, when it adds nothing.
+bool loadModel(const std::string& fileName, Scene& scene, std::string& error);

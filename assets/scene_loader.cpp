@@ -123,17 +123,20 @@ Material* makeMaterial(const aiScene& scene, const aiMaterial& source, const std
 
 }  // namespace
 
-void loadScene(const char* fileName, Scene& scene) {
-    std::string error;
-    const aiScene* imported = importScene(fileName, error);
-    if (!imported) {
-        printf("Failed to load scene file: %s, error:\n %s\n", fileName, error.c_str());
-        return;
-    }
+bool loadModel(const std::string& fileName, Scene& scene, std::string& error) {
+    const aiScene* imported = importScene(fileName.c_str(), error);
+    if (!imported) return false;
     for (unsigned int i = 0; i < imported->mNumMeshes; ++i)
         scene.addMesh(makeMesh(*imported->mMeshes[i]));
     const std::string prefix = directoryPrefix(fileName);
     for (unsigned int i = 0; i < imported->mNumMaterials; ++i)
         scene.addMaterial(makeMaterial(*imported, *imported->mMaterials[i], prefix));
     aiReleaseImport(imported);
+    return true;
+}
+
+void loadScene(const char* fileName, Scene& scene) {
+    std::string error;
+    if (!loadModel(fileName, scene, error))
+        printf("Failed to load scene file: %s, error:\n %s\n", fileName, error.c_str());
 }

@@ -60,6 +60,10 @@ void SceneRenderer::init(const RendererFiles& files) {
 }
 
 void SceneRenderer::draw(const glm::mat4& view, const glm::mat4& projection) {
+    draw(scene, view, projection);
+}
+
+void SceneRenderer::draw(const Scene& model, const glm::mat4& view, const glm::mat4& projection) {
     program->use();
     glUniformMatrix4fv(uniforms.projection, 1, GL_FALSE, glm::value_ptr(projection));
     glUniformMatrix4fv(uniforms.view, 1, GL_FALSE, glm::value_ptr(view));
@@ -68,8 +72,8 @@ void SceneRenderer::draw(const glm::mat4& view, const glm::mat4& projection) {
     glUniformMatrix4fv(uniforms.viewIT, 1, GL_FALSE, glm::value_ptr(viewIT));
 
     int unit = 0;
-    for (Mesh* mesh : scene.meshes) {
-        const Material& material = materialOf(*mesh, scene, defaultMaterial);
+    for (Mesh* mesh : model.meshes) {
+        const Material& material = materialOf(*mesh, model, defaultMaterial);
         glUniform1f(uniforms.glossiness, material.glossiness);
         glUniform3fv(uniforms.surfaceColor, 1, &material.color.x);
         // A textured material whose image failed to load keeps its texture 0.

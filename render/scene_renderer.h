@@ -37,4 +37,6 @@ class SceneRenderer {
     void init(const RendererFiles& files = RendererFiles());
     // Draws every mesh of the scene under the given view and projection matrices.
     void draw(const glm::mat4& view, const glm::mat4& projection);
+    // The same for another loaded model, with this renderer's program and defaults.
+    void draw(const Scene& model, const glm::mat4& view, const glm::mat4& projection);
 };

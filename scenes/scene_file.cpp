@@ -36,26 +36,28 @@ std::vector<std::string> withContentKeys(std::vector<std::string> keys) {
     return keys;
 }
 
-// The model file a scene names, an absolute path beside the scene's directory. Not resolved
-// through symbolic links: a model's own files (materials, textures) stand beside the path given.
-std::string modelPath(const SceneNode& node, const fs::path& sceneDirectory) {
-    const std::string written = detail::readText(node, "model");
-    if (written.empty()) detail::refuse(node, "model", "empty");
+// A file named in a scene (a model, a board description), not resolved through symbolic
+// links (a model's own files stand beside the path given): relative to the scene file's directory
+// or absolute, it must be a file.
+fs::path namedFile(const SceneNode& node, const std::string& name, const fs::path& sceneDirectory) {
+    const std::string written = detail::readText(node, name);
+    if (written.empty()) detail::refuse(node, name, "empty");
     const fs::path path = (sceneDirectory / written).lexically_normal();
     std::error_code error;
     if (!fs::exists(path, error))
-        detail::refuse(node, "model",
+        detail::refuse(node, name,
                        detail::shownText(written) + ": no such file (" + path.string() + ")");
     if (!fs::is_regular_file(path, error))
-        detail::refuse(node, "model",
+        detail::refuse(node, name,
                        detail::shownText(written) + ": not a file (" + path.string() + ")");
-    return path.string();
+    return path;
 }
 
 // The content keys of a map (whose keys have been checked).
 Content readContent(const SceneNode& map, const fs::path& sceneDirectory) {
     Content content;
-    content.model = modelPath(detail::requiredEntry(map, "model"), sceneDirectory);
+    content.model =
+        namedFile(detail::requiredEntry(map, "model"), "model", sceneDirectory).string();
     if (const SceneNode* scale = detail::findEntry(map, "scale")) {
         content.fit = scale->kind == SceneNode::Kind::Scalar && scale->text == "fit";
         if (!content.fit) content.scale = detail::readNumber(*scale, "scale", kMinScale, kMaxScale);
@@ -105,17 +107,82 @@ BoardMarker readBoardMarker(const SceneNode& map, IdPlaces& ids) {
     return {id, center, readSide(map)};
 }
 
+// A file's bytes, refused beyond the bound without reading the rest.
+std::string fileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw SceneError({}, "cannot be read");
+    std::string text(detail::kMaxSceneFileBytes + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file.bad()) throw SceneError({}, "cannot be read");
+    text.resize(static_cast<size_t>(file.gcount()));
+    return text;
+}
+
+std::string placeText(TextPlace place) {
+    if (place.line == 0) return "";
+    return std::to_string(place.line) + ":" + std::to_string(place.column) + ": ";
+}
+
+// The markers (and name) of a board description such as armarker --board writes:
+//   board: {name: board-4x3-20, unit: mm}
+//   markers: [{id: 20, center: [-89.662, 59.7747], side: 49.784}, ...]
+// A problem inside it is refused at the scene's layout key, naming the description's place.
+void readBoardLayout(const SceneNode& node, const fs::path& sceneDirectory, Board& board,
+                     IdPlaces& ids) {
+    const fs::path path = namedFile(node, "layout", sceneDirectory);
+    try {
+        const SceneNode root = detail::parseSceneTree(fileText(path.string()));
+        detail::checkKeys(root, "board description", {"board", "markers"});
+        const SceneNode& about = detail::requiredEntry(root, "board");
+        detail::checkKeys(about, "board", {"name", "unit"});
+        if (board.name.empty())
+            board.name = detail::readText(detail::requiredEntry(about, "name"), "name");
+        // The markers' places are checked for repeats within the description; across the
+        // scene, at the layout key.
+        IdPlaces own;
+        for (const SceneNode& marker :
+             detail::listItems(detail::requiredEntry(root, "markers"), "markers"))
+            board.markers.push_back(readBoardMarker(marker, own));
+    } catch (const SceneError& error) {
+        detail::refuse(node, "layout",
+                       detail::shownText(detail::readText(node, "layout")) + ": " +
+                           placeText(error.place) + error.what());
+    }
+    for (const BoardMarker& marker : board.markers) {
+        const auto [first, added] = ids.emplace(marker.id, node.place);
+        if (!added)
+            detail::refuse(node, "layout",
+                           "id " + std::to_string(marker.id) + " used twice (first at " +
+                               std::to_string(first->second.line) + ":" +
+                               std::to_string(first->second.column) + ")");
+    }
+}
+
+// A board's markers, given in the scene (markers) or in a board description (layout).
 Board readBoard(const SceneNode& map, const fs::path& sceneDirectory, IdPlaces& ids) {
-    detail::checkKeys(map, "board", withContentKeys({"name", "markers"}));
+    detail::checkKeys(map, "board", withContentKeys({"name", "markers", "layout"}));
     Board board;
-    const SceneNode& name = detail::requiredEntry(map, "name");
-    board.name = detail::readText(name, "name");
-    if (board.name.empty()) detail::refuse(name, "name", "empty");
-    const SceneNode& markers = detail::requiredEntry(map, "markers");
-    for (const SceneNode& marker : detail::listItems(markers, "markers"))
-        board.markers.push_back(readBoardMarker(marker, ids));
+    const SceneNode* name = detail::findEntry(map, "name");
+    const SceneNode* markers = detail::findEntry(map, "markers");
+    const SceneNode* layout = detail::findEntry(map, "layout");
+    if (markers && layout) detail::refuse(*layout, "layout", "given beside markers: one of them");
+    if (name) {
+        board.name = detail::readText(*name, "name");
+        if (board.name.empty()) detail::refuse(*name, "name", "empty");
+    } else if (!layout) {
+        detail::requiredEntry(map, "name");
+    }
+    if (layout) {
+        readBoardLayout(*layout, sceneDirectory, board, ids);
+        if (board.name.empty()) detail::refuse(*layout, "layout", "names no board");
+    } else {
+        const SceneNode& list = detail::requiredEntry(map, "markers");
+        for (const SceneNode& marker : detail::listItems(list, "markers"))
+            board.markers.push_back(readBoardMarker(marker, ids));
+    }
     if (board.markers.empty())
-        detail::refuse(markers, "markers", "none on board " + detail::shownText(board.name));
+        detail::refuse(layout ? *layout : *markers, layout ? "layout" : "markers",
+                       "none on board " + detail::shownText(board.name));
     board.content = readContent(map, sceneDirectory);
     return board;
 }
@@ -146,22 +213,6 @@ Scene sceneFromTree(const SceneNode& root, const fs::path& sceneDirectory) {
     return scene;
 }
 
-// A file's bytes, refused beyond the bound without reading the rest.
-std::string fileText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw SceneError({}, "cannot be read");
-    std::string text(detail::kMaxSceneFileBytes + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (file.bad()) throw SceneError({}, "cannot be read");
-    text.resize(static_cast<size_t>(file.gcount()));
-    return text;
-}
-
-std::string placeText(TextPlace place) {
-    if (place.line == 0) return "";
-    return std::to_string(place.line) + ":" + std::to_string(place.column) + ": ";
-}
-
 // A message on one line, whatever texts it shows: control characters written as \xNN.
 std::string oneLine(const std::string& message) {
     std::string line;
@@ -190,6 +241,15 @@ bool readSceneFile(const std::string& path, Scene& scene, std::string& problem) 
         problem = oneLine(path + ": " + error.what());
     }
     return false;
+}
+
+std::optional<double> sceneMarkerSide(const Scene& scene, int id) {
+    for (const MarkerContent& marker : scene.markers)
+        if (marker.id == id) return marker.side;
+    for (const Board& board : scene.boards)
+        for (const BoardMarker& marker : board.markers)
+            if (marker.id == id) return marker.side;
+    return std::nullopt;
 }
 
 std::vector<std::string> sceneModelFiles(const Scene& scene) {

@@ -85,6 +85,10 @@ struct Scene {
 // file cannot be read or is refused.
 bool readSceneFile(const std::string& path, Scene& scene, std::string& problem);
 
+// The side the scene gives a marker of this id: its own, or its board's marker's; none for an
+// id it does not name.
+std::optional<double> sceneMarkerSide(const Scene& scene, int id);
+
 // The distinct model files of a scene, each once, in the order the scene first names them.
 std::vector<std::string> sceneModelFiles(const Scene& scene);
 

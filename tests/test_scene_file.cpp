@@ -119,6 +119,31 @@ TEST_F(SceneFile, TheSameSceneInYamlAndJsonReadsToTheSameScene) {
     }
 }
 
+// A board may take its markers from the description armarker --board writes beside its print,
+// and its name too unless the scene gives one.
+TEST_F(SceneFile, ABoardTakesItsMarkersFromABoardDescription) {
+    writeFile(
+        dir.file("models/board-2x1-20.yml"),
+        "board: {name: board-2x1-20, unit: mm}\nmarkers:\n"
+        "  - {id: 20, center: [-30, 0], side: 50}\n  - {id: 21, center: [30, 0], side: 50}\n");
+    const std::vector<BoardMarker> markers = {{20, {-30, 0}, 50}, {21, {30, 0}, 50}};
+    // Without a name of its own, and with one.
+    const std::pair<std::string, std::string> names[] = {{"", "board-2x1-20"},
+                                                         {"name: desk, ", "desk"}};
+    for (const auto& [name, expected] : names) {
+        Scene scene;
+        std::string problem;
+        ASSERT_TRUE(read(
+            "board.yml",
+            "boards:\n  - {" + name + "layout: ../models/board-2x1-20.yml, model: ../chair.glb}\n",
+            scene, problem))
+            << problem;
+        ASSERT_EQ(scene.boards.size(), 1u);
+        EXPECT_EQ(scene.boards[0].name, expected);
+        EXPECT_EQ(scene.boards[0].markers, markers);
+    }
+}
+
 // Models are found beside the scene file, not the working directory, however the scene's path
 // is given; an absolute model path stays as it is.
 TEST_F(SceneFile, ModelPathsAreResolvedBesideTheSceneFile) {
@@ -141,6 +166,9 @@ TEST_F(SceneFile, ModelPathsAreResolvedBesideTheSceneFile) {
 TEST_F(SceneFile, RefusesABrokenSceneWholeNamingThePlaceAndTheProblem) {
     const std::string marker = "markers:\n  - {id: 1, side: 0.05, model: ../chair.glb";
     const std::string board = "boards:\n  - {name: b, model: ../chair.glb, markers: ";
+    writeFile(dir.file("layout.yml"),
+              "board: {name: l}\nmarkers: [{id: 1, center: [0, 0], side: 1}]\n");
+    writeFile(dir.file("bad-layout.yml"), "board: {name: l}\nmarkers: [{id: 1, size: 2}]\n");
     const struct {
         const char* what;
         std::string contents;
@@ -206,6 +234,20 @@ TEST_F(SceneFile, RefusesABrokenSceneWholeNamingThePlaceAndTheProblem) {
          board + "[{id: 3, center: [0, 0], side: 1}]}\n  - {name: b, model: ../chair.glb, "
                  "markers: [{id: 4, center: [0, 0], side: 1}]}",
          "3:12: name: b names two boards"},
+        {"a board of markers and a layout",
+         board + "[{id: 3, center: [0, 0], side: 1}], layout: ../models/lamp.obj}",
+         "2:89: layout: given beside markers: one of them"},
+        {"a layout not there", "boards:\n  - {model: ../chair.glb, layout: gone.yml}",
+         "2:35: layout: gone.yml: no such file (" + dir.file("scenes/gone.yml") + ")"},
+        {"a layout that is no board description",
+         "boards:\n  - {model: ../chair.glb, layout: ../chair.glb}",
+         "2:35: layout: ../chair.glb: empty"},
+        {"a layout with an id of the scene's",
+         marker + "}\nboards:\n  - {model: ../chair.glb, layout: ../layout.yml}",
+         "4:35: layout: id 1 used twice (first at 2:10)"},
+        {"a layout with a bad marker",
+         "boards:\n  - {model: ../chair.glb, layout: ../bad-layout.yml}",
+         "2:35: layout: ../bad-layout.yml: 2:19: board marker: unknown key size"},
         {"a YAML alias", "default: &d {model: ../chair.glb}\nmarkers:\n  - *d\n",
          "3:5: YAML aliases are not read"},
         {"two documents", "default: {model: ../chair.glb}\n---\ndefault: {model: ../chair.glb}\n",

@@ -23,6 +23,7 @@
 #include "frame_scaling.h"
 #include "media_files.h"
 #include "program_options.h"
+#include "scene_option.h"
 #include "trace_report.h"
 
 namespace {
@@ -73,7 +74,10 @@ const char kDescription[] =
     "frame-exact on Motion JPEG, FFV1, MPEG-4, H.264 (AVI, MP4, Matroska) and VP9 (WebM); a\n"
     "video that cannot seek is read forward to FIRST. A video with no frame in the range is\n"
     "reported as unreadable. Image inputs are scanned whole. --number-from N numbers the first\n"
-    "frame N. With both, a video can be scanned in pieces that print its lines as one scan.";
+    "frame N. With both, a video can be scanned in pieces that print its lines as one scan.\n"
+    "--scene FILE reads a scene file (as the viewer's --scene does; see the README) and\n"
+    "implies --pose: the poses of the markers it names are measured with the sides it gives\n"
+    "them, in its unit, others with --marker-side.";
 
 // Frames FIRST to FIRST + COUNT - 1 of each video.
 struct FrameRange {
@@ -90,6 +94,7 @@ struct Options {
     arv::detail::DetectionOptions detection;
     std::optional<int> camera;
     std::vector<std::string> inputs;
+    std::optional<arv::Scene> scene;
 };
 
 // FIRST:COUNT, FIRST at least 0 and COUNT at least 1; none when the text is not that.
@@ -162,6 +167,16 @@ Json robustEntry(const arv::Detection& marker, const FrameMapping& toFrame, bool
     return entry;
 }
 
+// Each pose of a marker the scene names in the scene's unit: the detector measured it for
+// markers of markerSide, and a pose's translation scales with the marker's side.
+void measureInSceneUnits(const arv::Scene& scene, double markerSide,
+                         std::vector<arv::Detection>& found) {
+    for (arv::Detection& marker : found)
+        if (marker.pose)
+            marker.pose->tvec *=
+                arv::sceneMarkerSide(scene, marker.id).value_or(markerSide) / markerSide;
+}
+
 class FrameScanner {
   public:
     explicit FrameScanner(const Options& options)
@@ -199,8 +214,9 @@ class FrameScanner {
             refusedFrames_ = true;
             return true;
         }
-        const std::vector<arv::Detection> found =
-            detector_.detect(frame, traced() ? &trace_ : nullptr);
+        std::vector<arv::Detection> found = detector_.detect(frame, traced() ? &trace_ : nullptr);
+        if (options_.scene)
+            measureInSceneUnits(*options_.scene, options_.detection.markerSide, found);
         report(frameNumber_);
         const FrameMapping toFrame{
             frame.size(), {arv::detail::kProcessingWidth, arv::detail::scaledHeight(frame.size())}};
@@ -328,6 +344,9 @@ int main(int argc, char** argv) {
     // line is told about.
     app.add_option("INPUT", options.inputs, "Video and image files");
     addCameraOption(app, options.camera);
+    addSceneOption(app, options.detection, options.scene,
+                   "The markers' sides and the boards of the scene file FILE: poses in its unit, "
+                   "and each line's boards (implies --pose)");
     if (const int status = parseProgramOptions(app, argc, argv); status >= 0) return status;
     if (options.inputs.empty() && !options.camera) return refuseUsage(app, "no INPUT given");
     if (!options.debugDir.empty()) {
