@@ -53,6 +53,12 @@ cv::Mat modelSilhouette(const ViewerModel& model, const cv::Matx33d& R, const cv
         const cv::Point3d q = (p - base) * scale;
         onMarker.emplace_back(-q.x, -q.y, q.z);  // the half turn about z
     }
+    return placedSilhouette(model, onMarker, R, t, camera, frameSize);
+}
+
+cv::Mat placedSilhouette(const ViewerModel& model, const std::vector<cv::Point3d>& onMarker,
+                         const cv::Matx33d& R, const cv::Vec3d& t, const CameraModel& camera,
+                         cv::Size frameSize) {
     cv::Vec3d rvec;
     cv::Rodrigues(R, rvec);
     std::vector<cv::Point2d> image;

@@ -24,6 +24,12 @@ ViewerModel loadViewerModel(const std::string& path);
 cv::Mat modelSilhouette(const ViewerModel& model, const cv::Matx33d& R, const cv::Vec3d& t,
                         const arv::CameraModel& camera, cv::Size frameSize);
 
+// The model's triangles with its vertices moved to onMarker (one point each, in the frame of a
+// marker of side 1) at pose R, t, seen through camera, filled in a frame of frameSize.
+cv::Mat placedSilhouette(const ViewerModel& model, const std::vector<cv::Point3d>& onMarker,
+                         const cv::Matx33d& R, const cv::Vec3d& t, const arv::CameraModel& camera,
+                         cv::Size frameSize);
+
 // Where a window differs from the frame it shows, outlines filled: where the fur looks like the
 // paper or the ink it stands on the window hardly differs from the frame, but the model is
 // there all the same.
