@@ -40,6 +40,8 @@
 // or out of its range, a model file that does not exist, a repeated id or board name, more than
 // 1 MiB of text, 65536 values or eight levels of lists and maps, YAML aliases.
 
+#include <arviewer/board.h>
+
 #include <array>
 #include <optional>
 #include <string>
@@ -60,13 +62,6 @@ struct MarkerContent {
     int id = 0;
     double side = 0.0;
     Content content;
-};
-
-// A marker of a board, its centre in the board's plane.
-struct BoardMarker {
-    int id = 0;
-    std::array<double, 2> center{};
-    double side = 0.0;
 };
 
 struct Board {

@@ -102,21 +102,31 @@ std::string boardSvgElements(const BoardLayout& millimetres, cv::Point2d origin)
     return elements;
 }
 
-std::string boardDescription(const std::string& name, const BoardLayout& layout, double mmPerUnit) {
+std::vector<arv::BoardMarker> boardMarkers(const BoardLayout& layout, double unitScale) {
     const cv::Point2d centre = cv::Point2d(layout.size()) / 2;
+    std::vector<arv::BoardMarker> markers;
+    for (int i = 0; i < layout.count(); ++i) {
+        const cv::Point2d square =
+            layout.squareOrigin(i) + cv::Point2d(layout.side, layout.side) / 2;
+        markers.push_back({layout.firstId + i,
+                           {(square.x - centre.x) * unitScale, (centre.y - square.y) * unitScale},
+                           layout.side * unitScale});
+    }
+    return markers;
+}
+
+std::string boardDescription(const std::string& name, const BoardLayout& layout, double mmPerUnit) {
     YAML::Emitter out;
     out.SetDoublePrecision(kDescriptionDigits);
     out << YAML::BeginMap << YAML::Key << "board" << YAML::Value << YAML::Flow << YAML::BeginMap
         << YAML::Key << "name" << YAML::Value << name << YAML::Key << "unit" << YAML::Value << "mm"
         << YAML::EndMap << YAML::Key << "markers" << YAML::Value << YAML::BeginSeq;
-    for (int i = 0; i < layout.count(); ++i) {
-        const cv::Point2d square =
-            layout.squareOrigin(i) + cv::Point2d(layout.side, layout.side) / 2;
-        out << YAML::Flow << YAML::BeginMap << YAML::Key << "id" << YAML::Value
-            << layout.firstId + i << YAML::Key << "center" << YAML::Value << YAML::Flow
-            << YAML::BeginSeq << descriptionNumber((square.x - centre.x) * mmPerUnit)
-            << descriptionNumber((centre.y - square.y) * mmPerUnit) << YAML::EndSeq << YAML::Key
-            << "side" << YAML::Value << descriptionNumber(layout.side * mmPerUnit) << YAML::EndMap;
+    for (const arv::BoardMarker& marker : boardMarkers(layout, mmPerUnit)) {
+        out << YAML::Flow << YAML::BeginMap << YAML::Key << "id" << YAML::Value << marker.id
+            << YAML::Key << "center" << YAML::Value << YAML::Flow << YAML::BeginSeq
+            << descriptionNumber(marker.center[0]) << descriptionNumber(marker.center[1])
+            << YAML::EndSeq << YAML::Key << "side" << YAML::Value << descriptionNumber(marker.side)
+            << YAML::EndMap;
     }
     out << YAML::EndSeq << YAML::EndMap;
     return std::string(out.c_str()) + "\n";

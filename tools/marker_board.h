@@ -1,5 +1,7 @@
 #pragma once
 
+#include <arviewer/board.h>
+
 #include <opencv2/core.hpp>
 #include <optional>
 #include <string>
@@ -50,7 +52,10 @@ cv::Mat drawBoardImage(const BoardLayout& pixels);
 // The SVG elements of a millimetre layout's markers, the board's top-left corner at origin.
 std::string boardSvgElements(const BoardLayout& millimetres, cv::Point2d origin);
 
+// The board's markers in its own frame, in the layout's unit times unitScale: centres from the
+// board's centre with x to the right and y up, toward the printed top.
+std::vector<arv::BoardMarker> boardMarkers(const BoardLayout& layout, double unitScale = 1.0);
+
 // The board's description as YAML: its name and unit, and each marker's id, centre and black
-// square's side in millimetres (mmPerUnit of the layout's unit), the centres from the board's
-// centre with x to the right and y up, toward the printed top.
+// square's side in millimetres (mmPerUnit of the layout's unit), as boardMarkers gives them.
 std::string boardDescription(const std::string& name, const BoardLayout& layout, double mmPerUnit);
