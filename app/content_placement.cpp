@@ -114,6 +114,17 @@ std::vector<PlacedContent> placeContent(
     return placed;
 }
 
+std::vector<std::optional<arv::MarkerPose>> scenesBoardPoses(
+    const arv::Scene& scene, const std::vector<arv::Detection>& found,
+    const arv::CameraModel& camera) {
+    std::vector<std::optional<arv::MarkerPose>> poses;
+    for (const arv::Board& board : scene.boards) {
+        const std::optional<arv::BoardPose> pose = arv::boardPose(board.markers, found, camera);
+        poses.push_back(pose ? std::optional(pose->pose) : std::nullopt);
+    }
+    return poses;
+}
+
 double smallestSide(const arv::Scene& scene, double markerSide) {
     double side = scene.defaultContent ? markerSide : 1e300;
     for (const arv::MarkerContent& marker : scene.markers) side = std::min(side, marker.side);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <arviewer/board.h>
 #include <arviewer/pose.h>
 
 #include <glm/mat4x4.hpp>
@@ -51,6 +52,12 @@ std::vector<PlacedContent> placeContent(
     const arv::Scene& scene, const std::vector<int>& ids,
     const std::vector<std::optional<arv::MarkerPose>>& poses, double markerSide,
     const std::vector<std::optional<arv::MarkerPose>>& boardPoses);
+
+// The pose of each board of the scene (in its order) from the markers found in an image whose
+// camera is camera; none for a board none of whose markers was found.
+std::vector<std::optional<arv::MarkerPose>> scenesBoardPoses(
+    const arv::Scene& scene, const std::vector<arv::Detection>& found,
+    const arv::CameraModel& camera);
 
 // The smallest marker side a scene shows content on (markerSide for its default content): what
 // the drawing's depth range is measured in.

@@ -37,6 +37,10 @@ bool processFrame(const cv::Mat& frame) {
     FrameMarkers inFrame =
         markersInFrame(found, frame.size(), scaled.size(),
                        viewerOptions.detection.mode == arv::DetectionMode::Robust);
+    if (viewerOptions.scene)
+        boardPoses =
+            scenesBoardPoses(*viewerOptions.scene, found,
+                             arv::detail::cameraForFrame(viewerOptions.detection, frame.size()));
     detectedMarkers = std::move(inFrame.markers);
     detectedPoses = std::move(inFrame.poses);
     shownFrame = scaled;

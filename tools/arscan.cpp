@@ -1,5 +1,6 @@
 // arscan: runs the viewer's per-frame detection over a video, a camera or image files and
 // prints one JSON object per frame on standard output.
+#include <arviewer/board.h>
 #include <arviewer/detector.h>
 #include <unistd.h>
 
@@ -177,6 +178,18 @@ void measureInSceneUnits(const arv::Scene& scene, double markerSide,
                 arv::sceneMarkerSide(scene, marker.id).value_or(markerSide) / markerSide;
 }
 
+// The scene's boards seen among the markers found in an image of this camera, in the scene's
+// order: each one's name, pose and the ids it was measured from.
+Json boardEntries(const arv::Scene& scene, const std::vector<arv::Detection>& found,
+                  const arv::CameraModel& camera) {
+    Json boards = Json::array();
+    for (const arv::Board& board : scene.boards)
+        if (const std::optional<arv::BoardPose> pose = arv::boardPose(board.markers, found, camera))
+            boards.push_back(
+                {{"name", board.name}, {"pose", poseEntry(pose->pose)}, {"ids", pose->ids}});
+    return boards;
+}
+
 class FrameScanner {
   public:
     explicit FrameScanner(const Options& options)
@@ -228,6 +241,10 @@ class FrameScanner {
         Json line = {{"frame", frameNumber_++}, {"source", source}};
         if (time >= 0.0) line["time"] = rounded(time, kTimeScale);
         line["markers"] = markers;
+        if (options_.scene)
+            line["boards"] =
+                boardEntries(*options_.scene, found,
+                             arv::detail::cameraForFrame(options_.detection, frame.size()));
         outputFailed_ = !writeOutputLine(line.dump());
         return !outputFailed_;
     }
