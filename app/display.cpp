@@ -9,7 +9,6 @@
 #include <opencv2/highgui.hpp>
 
 #include "background.h"
-#include "content_placement.h"
 #include "frame_detection.h"
 #include "frame_markers.h"
 #include "frame_scaling.h"
@@ -19,6 +18,7 @@
 #include "pose_placement.h"
 #include "program_options.h"
 #include "runtime_files.h"
+#include "scene_content.h"
 
 bool processFrame(const cv::Mat& frame) {
     if (!arv::detail::fitsProcessingBounds(frame.size())) {
@@ -69,17 +69,18 @@ void placeModelsInThreeDimensions(const FrameProjection& frame) {
     if (shownFrame.empty()) return;
     const cv::Size frameSize(frame.width, frame.height);
     const arv::detail::DetectionOptions& options = viewerOptions.detection;
-    const glm::mat4 projection = cameraProjection(drawingCamera(options, shownFrameMesh, frameSize),
-                                                  frameSize, options.markerSide);
+    // The depth range is measured in the smallest side anything stands on.
+    const double nearSide = viewerOptions.scene
+                                ? smallestSide(*viewerOptions.scene, options.markerSide)
+                                : options.markerSide;
+    const glm::mat4 projection =
+        cameraProjection(drawingCamera(options, shownFrameMesh, frameSize), frameSize, nearSide);
     if (viewerOptions.scene) {
-        const arv::Scene& scene = *viewerOptions.scene;
-        const glm::mat4 sceneProjection =
-            cameraProjection(drawingCamera(options, shownFrameMesh, frameSize), frameSize,
-                             smallestSide(scene, options.markerSide));
         std::vector<int> ids;
         for (const arv::detail::Marker& marker : detectedMarkers) ids.push_back(marker.id);
-        drawPlacedContent(placeContent(scene, ids, detectedPoses, options.markerSide, boardPoses),
-                          detectedMarkers, sceneModels, sceneProjection, sceneRenderer);
+        drawPlacedContent(
+            placeContent(*viewerOptions.scene, ids, detectedPoses, options.markerSide, boardPoses),
+            detectedMarkers, sceneModels, projection, sceneRenderer);
         return;
     }
     placeModelsOnPoses(detectedMarkers, detectedPoses, projection, options.markerSide, modelBounds,

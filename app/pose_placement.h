@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "camera_model.h"
-#include "content_placement.h"
 #include "frame_detection.h"
 #include "lens_undistortion.h"
 #include "marker.h"
 #include "marker_pose.h"
 #include "scene_bounds.h"
+#include "scene_content.h"
 #include "scene_models.h"
 #include "scene_renderer.h"
 
