@@ -1,6 +1,7 @@
 // Board poses from the markers the Detector finds in frames of a printed board rendered at a
-// known pose: all markers seen, most covered, one left, through a lens with distortion, beside a
-// marker that is not on the board, with one marker's corners plainly wrong, and none seen.
+// known pose: all markers seen, most covered, one left (with and without its own pose), through
+// a lens with distortion, beside a marker that is not on the board, with one marker's corners
+// plainly wrong, and none seen.
 #include <arviewer/arviewer.h>
 #include <gtest/gtest.h>
 
@@ -62,10 +63,11 @@ cv::Mat boardFrame(const CameraModel& lens, const std::vector<int>& visible, boo
     return frame;
 }
 
-std::vector<Detection> detectionsOf(const cv::Mat& frame, const CameraModel& lens) {
+std::vector<Detection> detectionsOf(const cv::Mat& frame, const CameraModel& lens,
+                                    bool poses = true) {
     DetectorOptions options;
     options.mode = DetectionMode::Robust;
-    options.pose = true;
+    options.pose = poses;
     options.camera = lens;
     return Detector(options).detect(frame);
 }
@@ -88,7 +90,7 @@ void turnCorners(std::vector<Detection>& found, int id) {
 }  // namespace
 
 // What a case adds to a frame of the board.
-enum class Trouble { None, Distortion, StrayMarker, TurnedCorners };
+enum class Trouble { None, Distortion, StrayMarker, TurnedCorners, NoMarkerPoses };
 
 TEST(BoardPose, TheBoardsPoseComesFromTheMarkersSeen) {
     ASSERT_TRUE(unorientableBoardIds(kLayout).empty());
@@ -104,6 +106,7 @@ TEST(BoardPose, TheBoardsPoseComesFromTheMarkersSeen) {
         {"all markers", allIds(), Trouble::None, allIds(), 0.01, 1e-4},
         {"three left", {121, 126, 131}, Trouble::None, {121, 126, 131}, 0.05, 5e-4},
         {"one left", {126}, Trouble::None, {126}, 0.05, 1e-3},
+        {"one left without its pose", {126}, Trouble::NoMarkerPoses, {126}, 0.05, 1e-3},
         {"lens distortion", allIds(), Trouble::Distortion, allIds(), 0.01, 1e-4},
         {"off the board", {120, 123, 128}, Trouble::StrayMarker, {120, 123, 128}, 0.02, 2e-4},
         {"turned", {120, 121, 125, 130}, Trouble::TurnedCorners, {120, 121, 130}, 0.02, 2e-4},
@@ -112,7 +115,8 @@ TEST(BoardPose, TheBoardsPoseComesFromTheMarkersSeen) {
         SCOPED_TRACE(c.name);
         const CameraModel lens = camera(c.trouble == Trouble::Distortion);
         const bool stray = c.trouble == Trouble::StrayMarker;
-        std::vector<Detection> found = detectionsOf(boardFrame(lens, c.visible, stray), lens);
+        std::vector<Detection> found = detectionsOf(boardFrame(lens, c.visible, stray), lens,
+                                                    c.trouble != Trouble::NoMarkerPoses);
         std::vector<int> foundIds;
         for (const Detection& d : found) foundIds.push_back(d.id);
         std::vector<int> expectedFound = c.visible;
@@ -141,4 +145,45 @@ TEST(BoardPose, NoneWithoutAMarkerOfTheBoard) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_FALSE(boardPose(boardMarkers(kLayout), found, lens));
     EXPECT_FALSE(boardPose(boardMarkers(kLayout), {}, lens));
+}
+
+// A small far marker fits its own tilt and the mirror tilt about equally well; the Detector
+// follows one from frame to frame, and the board's pose from that marker alone keeps to it.
+TEST(BoardPose, OneMarkerKeepsTheTiltItsDetectionHolds) {
+    const CameraModel lens = camera(false);
+    const BoardMarker marker{7, {30.0, -20.0}, 25.0};
+    const cv::Matx33d tilted = kFacing * rotation({1, 1, 0}, 12);
+    const cv::Matx33d mirrored = kFacing * rotation({1, 1, 0}, -12);
+    const cv::Vec3d markerAt(40.0, 10.0, 1500.0);
+    Detection seen;
+    seen.id = marker.id;
+    const MarkerQuad corners = projectedMarkerCorners(tilted, markerAt, marker.side, lens);
+    for (int k = 0; k < 4; ++k) seen.corners[k] = corners[k];
+    const struct {
+        std::string name;
+        std::optional<cv::Matx33d> held;  // the detection's pose's rotation
+        cv::Matx33d expected;
+        // The mirror tilt's best fit to the true tilt's corners lies a few degrees off it, and
+        // 24 from the true tilt.
+        double degrees;
+    } cases[] = {
+        {"no pose: the better fit", std::nullopt, tilted, 0.01},
+        {"the mirror tilt held", mirrored, mirrored, 4.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.pose.reset();
+        if (c.held) {
+            seen.pose.emplace();
+            cv::Rodrigues(*c.held, seen.pose->rvec);
+        }
+        const std::optional<BoardPose> board = boardPose({marker}, {seen}, lens);
+        ASSERT_TRUE(board);
+        EXPECT_LE(degreesFrom(board->pose.rvec, c.expected), c.degrees);
+        // The board's origin lies off the marker's centre, by the marker's place on the board.
+        cv::Matx33d R;
+        cv::Rodrigues(board->pose.rvec, R);
+        const cv::Vec3d centre = board->pose.tvec + R * cv::Vec3d(30.0, -20.0, 0.0);
+        EXPECT_LE(cv::norm(centre - markerAt), 0.01 * cv::norm(markerAt)) << centre;
+    }
 }

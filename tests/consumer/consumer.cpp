@@ -1,7 +1,8 @@
 // A program outside the project using the installed detection library: it reads an image and
 // prints every marker id it finds, one line each, in the robust mode (with the marker's distance
-// from its pose, in marker sides) and in the contour mode; given a second path, it writes the
-// image in grey with the contour mode's markers outlined there.
+// from its pose, in marker sides, and again as a board of that one marker) and in the contour
+// mode; given a second path, it writes the image in grey with the contour mode's markers
+// outlined there.
 // It has a Marker, a Quad, a drawContours and a toGray of its own, with the signatures the
 // library's stages use inside: the library's header and archive must leave them to it.
 #include <arviewer/arviewer.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 #include <vector>
 
 struct Quad {
@@ -45,9 +47,15 @@ int main(int argc, char** argv) {
     robustOptions.mode = arv::DetectionMode::Robust;
     robustOptions.pose = true;
     arv::Detector robust(robustOptions);
-    for (const arv::Detection& found : robust.detect(image))
+    const std::vector<arv::Detection> robustFound = robust.detect(image);
+    for (const arv::Detection& found : robustFound) {
         std::printf("robust %d distance %.2f\n", found.id,
                     found.pose ? cv::norm(found.pose->tvec) : -1.0);
+        const std::optional<arv::BoardPose> board = arv::boardPose(
+            {{found.id, {0.0, 0.0}, 1.0}}, robustFound, arv::guessedCamera(image.size()));
+        std::printf("board %d distance %.2f\n", found.id,
+                    board ? cv::norm(board->pose.tvec) : -1.0);
+    }
 
     cv::Mat gray;
     toGray(image, gray);

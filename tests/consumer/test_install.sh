@@ -121,6 +121,7 @@ for build_job in "${builds[@]:1}"; do
   [[ $needed == "$expect" ]] || fail "$name: $needed references to libarviewer-detection.so.0"
   found=$("$consumer" "$work/marker.png")
   if ! grep -qx 'robust 433 distance [0-9.]*' <<< "$found" ||
+    ! grep -qx 'board 433 distance [0-9.]*' <<< "$found" ||
     ! grep -qx 'default 433' <<< "$found"; then
     fail "$name found '$found' in a printed marker 433"
   fi
