@@ -13,3 +13,4 @@ ViewerOptions viewerOptions;
 VideoPlayback playback;
 std::optional<arv::Detector> detector;
 SceneBounds modelBounds;
+std::optional<HudState> hud;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "hud_state.h"
 #include "lens_undistortion.h"
 #include "marker.h"
 #include "media_files.h"
@@ -41,3 +42,5 @@ extern VideoPlayback playback;
 extern std::optional<arv::Detector> detector;
 // The extent of the loaded model, which sets its size on a marker's pose.
 extern SceneBounds modelBounds;
+// With --hud: the heads-up display's pass rate and what its keys asked for.
+extern std::optional<HudState> hud;

@@ -23,6 +23,9 @@ struct ViewerOptions {
     // Worker threads the image library may use for the per-frame work: 0 runs it all on the
     // viewer's own thread.
     int libraryThreads = 0;
+    // The pass rate, each marker's outline and id (and axes on poses) drawn over the window;
+    // space pauses, s saves a snapshot, q quits.
+    bool hud = false;
 };
 
 // Takes the viewer's own options (words starting with --, and their values) out of argv.

@@ -1,0 +1,167 @@
+// The viewer's heads-up display (--hud) driven under Xvfb: the markers' outlines in what it
+// records, and its keys: a snapshot that never overwrites a file, a pause that reads and
+// prints nothing until it ends, q to quit; none of them without --hud.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <sstream>
+
+#include "frame_detection.h"
+#include "support/test_video.h"
+#include "support/viewer_process.h"
+
+using namespace arv::detail;
+
+namespace {
+
+const std::string kWorkDir = RUNTIME_DATA_DIR;
+constexpr int kFrames = 8;
+// How far from a corner its outline may be found: the line's width and Motion JPEG's blur.
+constexpr int kCornerReach = 3;
+// The status texts' corner of the window, which changes from pass to pass.
+const cv::Rect kStatusArea(0, 0, 120, 48);
+
+// The outline's yellow as Motion JPEG gives it back: red and green high, blue low. No marker's
+// black and white and none of the demo clip's muted background come near it.
+cv::Mat outlinePixels(const cv::Mat& bgr) {
+    cv::Mat channels[3];
+    cv::split(bgr, channels);
+    return (channels[2] > 150) & (channels[1] > 150) & (channels[0] < 110);
+}
+
+// Outline pixels near each corner of each marker found in the frame, corner by corner.
+std::vector<int> outlineAtCorners(const cv::Mat& recorded, const cv::Mat& frame) {
+    cv::Mat resized;
+    std::vector<Marker> markers;
+    std::vector<cv::Mat> canonical;
+    findMarkersInFrame(frame, resized, markers, canonical);
+    const cv::Mat outline = outlinePixels(recorded);
+    std::vector<int> counts;
+    for (const Marker& marker : markers)
+        for (const cv::Point& corner : marker.corners) {
+            const cv::Rect box = cv::Rect(corner - cv::Point(kCornerReach, kCornerReach),
+                                          cv::Size(2 * kCornerReach + 1, 2 * kCornerReach + 1)) &
+                                 cv::Rect(cv::Point(0, 0), outline.size());
+            counts.push_back(cv::countNonZero(outline(box)));
+        }
+    return counts;
+}
+
+std::string linesBesideMarkerCentres(const std::string& output) {
+    std::string rest;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("markerCenter: ", 0) != 0) rest += line + "\n";
+    return rest;
+}
+
+void waitForOutput(ViewerProcess& viewer, const std::string& text) {
+    waitFor([&] { return viewer.output().find(text) != std::string::npos; }, "\"" + text + "\"");
+}
+
+cv::Mat outsideStatus(const cv::Mat& shot) {
+    cv::Mat rest = shot.clone();
+    rest(kStatusArea & cv::Rect(cv::Point(0, 0), rest.size())).setTo(0);
+    return rest;
+}
+
+size_t lineCount(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+
+class ViewerHud : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<TempDir>();
+        ASSERT_TRUE(writeDemoClip(kFrames, clip(), dir_->file("clip.txt")));
+    }
+    static void TearDownTestSuite() { dir_.reset(); }
+    static std::string clip() { return dir_->file("clip.avi"); }
+
+    static inline std::unique_ptr<TempDir> dir_;
+};
+
+}  // namespace
+
+// Every recorded frame has an outline through each corner of each marker; without --hud, no
+// outline anywhere near them.
+TEST_F(ViewerHud, RecordedFramesOutlineEveryMarkerAtItsCorners) {
+    const std::vector<cv::Mat> frames = readVideo(clip());
+    for (const bool hud : {true, false}) {
+        SCOPED_TRACE(hud ? "--hud" : "without --hud");
+        const std::string recording = dir_->file(hud ? "hud.avi" : "plain.avi");
+        std::vector<std::string> arguments = {"--record", recording, clip()};
+        if (hud) arguments.insert(arguments.begin(), "--hud");
+        ViewerProcess viewer(arguments, kWorkDir);
+        ASSERT_EQ(viewer.waitForExit(), 0);
+        const std::vector<cv::Mat> recorded = readVideo(recording);
+        ASSERT_EQ(recorded.size(), frames.size());
+        for (size_t i = 0; i < frames.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "frame " << i);
+            const std::vector<int> counts = outlineAtCorners(recorded[i], frames[i]);
+            ASSERT_GE(counts.size(), 16u);
+            for (size_t k = 0; k < counts.size(); ++k) {
+                if (hud)
+                    EXPECT_GE(counts[k], 3) << "corner " << k;
+                else
+                    EXPECT_EQ(counts[k], 0) << "corner " << k;
+            }
+        }
+    }
+}
+
+// s saves the window into the first free snapshot name, leaving the file already there; space
+// holds the frame and its models, reading and printing nothing, until space again; q ends it.
+TEST_F(ViewerHud, KeysSaveASnapshotPauseAndQuit) {
+    const TempDir work;
+    std::ofstream(work.file("arviewer-snapshot-1.png")) << "kept";
+    ViewerProcess viewer({"--hud", "--loop", clip()}, work.str());
+    const unsigned long window = viewer.waitForWindow();
+    viewer.waitForLines(4 * kFrames);
+
+    viewer.pressKey(window, "s");
+    waitForOutput(viewer, "Saved arviewer-snapshot-2.png\n");
+    const cv::Mat snapshot = cv::imread(work.file("arviewer-snapshot-2.png"));
+    EXPECT_EQ(snapshot.size(), viewer.windowSize(window));
+    std::ifstream kept(work.file("arviewer-snapshot-1.png"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+
+    viewer.pressKey(window, "space");
+    // Hundreds of passes each: the pause has begun by the end of the first.
+    ASSERT_TRUE(viewer.keepsRunning());
+    const std::string paused = viewer.output();
+    const cv::Mat pausedShot = viewer.screenshot(window);
+    ASSERT_TRUE(viewer.keepsRunning());
+    EXPECT_EQ(lineCount(viewer.output()), lineCount(paused)) << "nothing printed while paused";
+    EXPECT_EQ(
+        cv::norm(outsideStatus(viewer.screenshot(window)), outsideStatus(pausedShot), cv::NORM_INF),
+        0)
+        << "the frame and its models stay";
+
+    viewer.pressKey(window, "space");
+    viewer.waitForLines(lineCount(paused) + 4 * kFrames);
+    viewer.pressKey(window, "q");
+    EXPECT_EQ(viewer.waitForExit(), 0);
+    EXPECT_EQ(linesBesideMarkerCentres(viewer.output()), "Saved arviewer-snapshot-2.png\n");
+}
+
+// Without --hud the display's keys do nothing: no file, no pause, no other line; Escape ends.
+TEST_F(ViewerHud, WithoutItTheKeysAreIgnored) {
+    const TempDir work;
+    ViewerProcess viewer({"--loop", clip()}, work.str());
+    const unsigned long window = viewer.waitForWindow();
+    viewer.waitForLines(4 * kFrames);
+    for (const char* key : {"s", "space", "q"}) {
+        viewer.pressKey(window, key);
+        ASSERT_TRUE(viewer.keepsRunning()) << key;
+    }
+    const size_t before = lineCount(viewer.output());
+    viewer.waitForLines(before + 4 * kFrames);
+    viewer.pressKey(window, "Escape");
+    EXPECT_EQ(viewer.waitForExit(), 0);
+    EXPECT_EQ(linesBesideMarkerCentres(viewer.output()), "");
+    EXPECT_TRUE(std::filesystem::is_empty(work.str()));
+}
