@@ -47,11 +47,7 @@ void drawHud(const HudPicture& picture, cv::Size window) {
     glLoadIdentity();
 
     drawLines(picture.lines);
-    const cv::Vec3b shadow(0, 0, 0);
-    for (const HudText& text : picture.texts) {
-        drawText(text.text, text.at + cv::Point2f(1, 1), shadow, window);
-        drawText(text.text, text.at, text.rgb, window);
-    }
+    for (const HudText& text : picture.texts) drawText(text.text, text.at, text.rgb, window);
 
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);

@@ -23,7 +23,6 @@ struct HudPicture {
     std::vector<HudText> texts;
 };
 
-// Draws the lines and then the texts (in a bitmap font, over a one-pixel dark shadow so that
-// they read on any frame) over the whole window, on top of whatever is there: no depth test,
-// no program, no texture. The GL state it changes is put back.
+// Draws the lines and then the texts (in a bitmap font) over the whole window, on top of
+// whatever is there: no depth test, no program, no texture. The GL state it changes is put back.
 void drawHud(const HudPicture& picture, cv::Size window);
