@@ -60,10 +60,6 @@ std::string linesBesideMarkerCentres(const std::string& output) {
     return rest;
 }
 
-void waitForOutput(ViewerProcess& viewer, const std::string& text) {
-    waitFor([&] { return viewer.output().find(text) != std::string::npos; }, "\"" + text + "\"");
-}
-
 cv::Mat outsideStatus(const cv::Mat& shot) {
     cv::Mat rest = shot.clone();
     rest(kStatusArea & cv::Rect(cv::Point(0, 0), rest.size())).setTo(0);
@@ -114,21 +110,24 @@ TEST_F(ViewerHud, RecordedFramesOutlineEveryMarkerAtItsCorners) {
 }
 
 // s saves the window into the first free snapshot name, leaving the file already there; space
-// holds the frame and its models, reading and printing nothing, until space again; q ends it.
+// keeps the window as it was, reading and printing nothing, until space again; q ends it.
 TEST_F(ViewerHud, KeysSaveASnapshotPauseAndQuit) {
     const TempDir work;
     std::ofstream(work.file("arviewer-snapshot-1.png")) << "kept";
-    ViewerProcess viewer({"--hud", "--loop", clip()}, work.str());
+    ViewerProcess viewer({"--hud", clip()}, work.str());
     const unsigned long window = viewer.waitForWindow();
-    viewer.waitForLines(4 * kFrames);
+    // The clip's frames and three passes of its last, which stays: each pass draws the same.
+    viewer.waitForLines(4 * (kFrames + 3));
 
     viewer.pressKey(window, "s");
-    waitForOutput(viewer, "Saved arviewer-snapshot-2.png\n");
+    viewer.waitForOutput("Saved arviewer-snapshot-2.png\n");
     const cv::Mat snapshot = cv::imread(work.file("arviewer-snapshot-2.png"));
     EXPECT_EQ(snapshot.size(), viewer.windowSize(window));
     std::ifstream kept(work.file("arviewer-snapshot-1.png"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
 
+    const cv::Mat playing = viewer.screenshot(window);
+    ASSERT_GT(cv::countNonZero(outlinePixels(playing)), 200) << "outlines on the markers";
     viewer.pressKey(window, "space");
     // Hundreds of passes each: the pause has begun by the end of the first.
     ASSERT_TRUE(viewer.keepsRunning());
@@ -136,10 +135,11 @@ TEST_F(ViewerHud, KeysSaveASnapshotPauseAndQuit) {
     const cv::Mat pausedShot = viewer.screenshot(window);
     ASSERT_TRUE(viewer.keepsRunning());
     EXPECT_EQ(lineCount(viewer.output()), lineCount(paused)) << "nothing printed while paused";
+    EXPECT_EQ(cv::norm(outsideStatus(pausedShot), outsideStatus(playing), cv::NORM_INF), 0)
+        << "the frame, its models and their outlines stay";
     EXPECT_EQ(
         cv::norm(outsideStatus(viewer.screenshot(window)), outsideStatus(pausedShot), cv::NORM_INF),
-        0)
-        << "the frame and its models stay";
+        0);
 
     viewer.pressKey(window, "space");
     viewer.waitForLines(lineCount(paused) + 4 * kFrames);
