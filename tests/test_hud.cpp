@@ -8,8 +8,10 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "hud_layout.h"
+#include "hud_pass.h"
 #include "hud_state.h"
 #include "lens_undistortion.h"
+#include "pose_placement.h"
 #include "snapshot_file.h"
 #include "support/printed_scenes.h"
 #include "support/test_video.h"
@@ -212,4 +214,40 @@ TEST(HudLayout, OutlineFollowsTheStraightenedFrame) {
     for (size_t k = 0; k < 4; ++k)
         EXPECT_LE(cv::norm(picture.lines[k].from - (straight[k] + cv::Point2f(0.5f, 0.5f))), 1.0)
             << "corner " << k;
+}
+
+// The marks take the frame as the viewer draws it: fitted to the window; with poses, through
+// the models' camera; through a lens with distortion, straightened on the frame's mesh.
+TEST(HudLayout, MarksTakeTheFrameAsTheViewerDrawsIt) {
+    const cv::Mat frame(360, 640, CV_8UC3);
+    const cv::Size window(400, 300);
+    CameraModel lens = pinholeCamera(600, 600, 320, 180, {640, 360});
+    DetectionOptions options;
+    options.camera = lens;
+    options.markerSide = 3.0;
+    std::optional<StraighteningMesh> mesh;
+    const HudScene scene{frame, {}, {}, options, mesh};
+
+    DrawnFrame drawn = drawnFrame(scene, window);
+    EXPECT_EQ(drawn.frameSize, frame.size());
+    EXPECT_EQ(drawn.viewport.drawn, fitFrameToWindow(frame.size(), window).drawn);
+    EXPECT_EQ(drawn.markerSide, 3.0);
+    EXPECT_FALSE(drawn.poseCamera);
+    EXPECT_FALSE(drawn.lens);
+
+    options.pose = true;
+    drawn = drawnFrame(scene, window);
+    ASSERT_TRUE(drawn.poseCamera);
+    EXPECT_EQ(drawn.poseCamera->cameraMatrix, lens.cameraMatrix);
+    EXPECT_FALSE(drawn.lens);
+
+    lens.distortion.at<double>(0) = -0.3;
+    options.camera = lens;
+    meshForPoses(options, frame.size(), mesh);
+    ASSERT_TRUE(mesh);
+    drawn = drawnFrame(scene, window);
+    ASSERT_TRUE(drawn.poseCamera);
+    EXPECT_EQ(drawn.poseCamera->cameraMatrix, mesh->view.cameraMatrix);
+    ASSERT_TRUE(drawn.lens);
+    EXPECT_EQ(cv::norm(drawn.lens->distortion, lens.distortion, cv::NORM_INF), 0);
 }

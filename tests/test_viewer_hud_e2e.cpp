@@ -34,15 +34,29 @@ cv::Mat outlinePixels(const cv::Mat& bgr) {
     return (channels[2] > 150) & (channels[1] > 150) & (channels[0] < 110);
 }
 
-// Outline pixels near each corner of each marker found in the frame, corner by corner.
-std::vector<int> outlineAtCorners(const cv::Mat& recorded, const cv::Mat& frame) {
+// The axes' red, green and blue as Motion JPEG gives them back: one channel high, the others low.
+cv::Mat axisPixels(const cv::Mat& bgr, int channel) {
+    cv::Mat channels[3];
+    cv::split(bgr, channels);
+    return (channels[channel] > 150) & (channels[(channel + 1) % 3] < 90) &
+           (channels[(channel + 2) % 3] < 90);
+}
+
+// The markers the viewer finds in a frame of the clip, in the 640x360 frame that fills its
+// window.
+std::vector<Marker> markersOf(const cv::Mat& frame) {
     cv::Mat resized;
     std::vector<Marker> markers;
     std::vector<cv::Mat> canonical;
     findMarkersInFrame(frame, resized, markers, canonical);
+    return markers;
+}
+
+// Outline pixels near each corner of each marker found in the frame, corner by corner.
+std::vector<int> outlineAtCorners(const cv::Mat& recorded, const cv::Mat& frame) {
     const cv::Mat outline = outlinePixels(recorded);
     std::vector<int> counts;
-    for (const Marker& marker : markers)
+    for (const Marker& marker : markersOf(frame))
         for (const cv::Point& corner : marker.corners) {
             const cv::Rect box = cv::Rect(corner - cv::Point(kCornerReach, kCornerReach),
                                           cv::Size(2 * kCornerReach + 1, 2 * kCornerReach + 1)) &
@@ -76,6 +90,14 @@ class ViewerHud : public testing::Test {
     }
     static void TearDownTestSuite() { dir_.reset(); }
     static std::string clip() { return dir_->file("clip.avi"); }
+    // The clip as the viewer records it with these options.
+    static std::vector<cv::Mat> recordClip(std::vector<std::string> options) {
+        const TempPath recording(".avi");
+        options.insert(options.end(), {"--record", recording.str(), clip()});
+        ViewerProcess viewer(options, kWorkDir);
+        EXPECT_EQ(viewer.waitForExit(), 0);
+        return readVideo(recording.str());
+    }
 
     static inline std::unique_ptr<TempDir> dir_;
 };
@@ -88,12 +110,8 @@ TEST_F(ViewerHud, RecordedFramesOutlineEveryMarkerAtItsCorners) {
     const std::vector<cv::Mat> frames = readVideo(clip());
     for (const bool hud : {true, false}) {
         SCOPED_TRACE(hud ? "--hud" : "without --hud");
-        const std::string recording = dir_->file(hud ? "hud.avi" : "plain.avi");
-        std::vector<std::string> arguments = {"--record", recording, clip()};
-        if (hud) arguments.insert(arguments.begin(), "--hud");
-        ViewerProcess viewer(arguments, kWorkDir);
-        ASSERT_EQ(viewer.waitForExit(), 0);
-        const std::vector<cv::Mat> recorded = readVideo(recording);
+        const std::vector<cv::Mat> recorded =
+            recordClip(hud ? std::vector<std::string>{"--hud"} : std::vector<std::string>{});
         ASSERT_EQ(recorded.size(), frames.size());
         for (size_t i = 0; i < frames.size(); ++i) {
             SCOPED_TRACE(testing::Message() << "frame " << i);
@@ -106,6 +124,41 @@ TEST_F(ViewerHud, RecordedFramesOutlineEveryMarkerAtItsCorners) {
                     EXPECT_EQ(counts[k], 0) << "corner " << k;
             }
         }
+    }
+}
+
+// With --pose, every recognised marker gets its axes, red, green and blue from its centre, where
+// the same recording without --hud has none of those colours.
+TEST_F(ViewerHud, RecordedFramesShowEachMarkersAxesWithPoses) {
+    const std::vector<cv::Mat> frames = readVideo(clip());
+    const std::vector<cv::Mat> plain = recordClip({"--pose"});
+    const std::vector<cv::Mat> hud = recordClip({"--pose", "--hud"});
+    ASSERT_EQ(plain.size(), frames.size());
+    ASSERT_EQ(hud.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "frame " << i);
+        const std::vector<Marker> markers = markersOf(frames[i]);
+        ASSERT_GE(markers.size(), 4u);
+        int added[3] = {0, 0, 0};
+        for (const Marker& marker : markers) {
+            if (marker.id == -1) continue;  // a square whose code is not read has no pose
+            // An axis is one marker side long, whichever way it points.
+            const cv::Rect box = cv::boundingRect(marker.corners);
+            const cv::Rect reach =
+                cv::Rect(marker.center - cv::Point(box.width, box.height), box.size() * 2) &
+                cv::Rect(cv::Point(0, 0), hud[i].size());
+            int markerAdded = 0;
+            for (int channel = 0; channel < 3; ++channel) {
+                const int more = cv::countNonZero(axisPixels(hud[i](reach), channel)) -
+                                 cv::countNonZero(axisPixels(plain[i](reach), channel));
+                added[channel] += more;
+                markerAdded += more;
+            }
+            // Seen end on, an axis is a few pixels; the three together are never fewer than this.
+            EXPECT_GE(markerAdded, 50) << "marker " << marker.id;
+        }
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_GE(added[channel], 50) << "channel " << channel << " (blue, green, red)";
     }
 }
 
