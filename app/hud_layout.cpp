@@ -15,11 +15,12 @@ const cv::Vec3b kStatus(255, 255, 255);
 // Text clear of the window's edge and of the outline it labels, in window pixels.
 constexpr float kMargin = 8.0f;
 constexpr float kLabelGap = 5.0f;
-// The bitmap font's line spacing.
+// Lines of the 13-pixel bitmap font, three pixels apart.
 constexpr float kLineHeight = 16.0f;
 
 std::vector<cv::Point2f> cornersInView(const arv::detail::Marker& marker, const DrawnFrame& frame) {
     std::vector<cv::Point2f> corners(marker.corners.begin(), marker.corners.end());
+    // From a copy: the input array cannot be the output.
     if (frame.lens && frame.poseCamera && !corners.empty())
         cv::undistortPoints(std::vector<cv::Point2f>(corners), corners, frame.lens->cameraMatrix,
                             frame.lens->distortion, cv::noArray(), frame.poseCamera->cameraMatrix);
@@ -34,12 +35,9 @@ void addOutline(const std::vector<cv::Point2f>& corners, int id, const DrawnFram
     for (size_t k = 0; k < inWindow.size(); ++k)
         picture.lines.push_back({inWindow[k], inWindow[(k + 1) % inWindow.size()], kOutline});
     if (id == -1 || inWindow.empty()) return;
-    const float left = std::min_element(inWindow.begin(), inWindow.end(), [](auto& a, auto& b) {
-                           return a.x < b.x;
-                       })->x;
-    const float top = std::min_element(inWindow.begin(), inWindow.end(), [](auto& a, auto& b) {
-                          return a.y < b.y;
-                      })->y;
+    float left = inWindow[0].x, top = inWindow[0].y;
+    for (const cv::Point2f& corner : inWindow)
+        left = std::min(left, corner.x), top = std::min(top, corner.y);
     picture.texts.push_back({{left, top - kLabelGap}, "id " + std::to_string(id), kOutline});
 }
 
