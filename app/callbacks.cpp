@@ -8,10 +8,9 @@
 #include <IL/ilut.h>
 
 #include "globals.h"
+#include "hud_state.h"
 #include "runtime_files.h"
 #include "scene.h"
-
-constexpr unsigned char kEscapeKey = 27;
 
 void initGraphics() {
     glewInit();
@@ -38,5 +37,9 @@ void initGraphics() {
 void idle() { glutPostRedisplay(); }
 
 void keyboard(unsigned char key, int, int) {
-    if (key == kEscapeKey) glutLeaveMainLoop();
+    const KeyAction action = keyAction(key, hud.has_value());
+    if (action == KeyAction::Quit)
+        glutLeaveMainLoop();
+    else if (hud)
+        hud->press(action);
 }

@@ -6,5 +6,6 @@ void initGraphics();
 // Keeps a redisplay pending so that frames are processed back to back.
 void idle();
 
-// Escape leaves the main loop; every other key is ignored.
+// Escape leaves the main loop; with --hud, so does q, and space and s pause and save a snapshot
+// (see keyAction). Every other key is ignored.
 void keyboard(unsigned char key, int x, int y);

@@ -13,6 +13,7 @@
 #include "frame_markers.h"
 #include "frame_scaling.h"
 #include "globals.h"
+#include "hud_pass.h"
 #include "model_placement.h"
 #include "picture_overlay.h"
 #include "pose_placement.h"
@@ -90,6 +91,10 @@ void placeModelsInThreeDimensions(const FrameProjection& frame) {
 }  // namespace
 
 void display() {
+    if (hud && drawPausedPass(*hud, {glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)})) {
+        glutSwapBuffers();
+        return;
+    }
     cv::Mat frame;
     const bool frameRead = readNextFrame(videoSource, playback, frame);
     const bool frameProcessed = frameRead && processFrame(frame);
@@ -100,6 +105,11 @@ void display() {
     } else {
         placeModels(detectedMarkers, projection, sceneRenderer);
     }
+    if (hud)
+        drawHudOverPass(
+            *hud,
+            {shownFrame, detectedMarkers, detectedPoses, viewerOptions.detection, shownFrameMesh},
+            window);
     finishPass(frameRead, frameProcessed, window, playback);
     glutSwapBuffers();
 }

@@ -15,3 +15,4 @@ std::optional<arv::Detector> detector;
 SceneBounds modelBounds;
 SceneModels sceneModels;
 std::vector<std::optional<arv::MarkerPose>> boardPoses;
+std::optional<HudState> hud;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "hud_state.h"
 #include "lens_undistortion.h"
 #include "marker.h"
 #include "media_files.h"
@@ -46,3 +47,5 @@ extern SceneBounds modelBounds;
 // scene, in its order; none where it was not seen).
 extern SceneModels sceneModels;
 extern std::vector<std::optional<arv::MarkerPose>> boardPoses;
+// With --hud: the heads-up display's pass rate and what its keys asked for.
+extern std::optional<HudState> hud;

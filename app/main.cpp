@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
         return status;
     // The pass is single-threaded: worker threads would only spin between passes.
     cv::setNumThreads(viewerOptions.libraryThreads);
+    if (viewerOptions.hud) hud.emplace();
     std::vector<char*> wordPointers;
     for (std::string& word : words) wordPointers.push_back(word.data());
     wordPointers.push_back(nullptr);

@@ -9,6 +9,8 @@ const char kDescription[] =
     "Shows the video (VIDEO, or the camera of --camera without it) with a 3D model standing on\n"
     "every recognised marker; with PICTURE, the picture is pasted over every marker too.\n"
     "Escape ends it. The windowing library's own options (such as -display) are accepted.\n"
+    "With --hud, space pauses and goes on, s saves the window into the first free\n"
+    "arviewer-snapshot-N.png of the working directory, and q ends it too.\n"
     "With --pose, each model stands on its marker in 3D, turned and sized with it, seen through\n"
     "the camera of --camera-file (or a guess: focal length equal to the frame's width); through\n"
     "a lens with distortion, the frame is drawn straightened and the models through that view;\n"
@@ -41,6 +43,9 @@ int parseViewerOptions(int argc, char** argv, ViewerOptions& options,
     addSceneOption(app, options.detection, options.scene,
                    "Show the models of the scene file FILE (YAML or JSON) on the markers and "
                    "boards it names, each placed as it says (implies --pose)");
+    app.add_flag("--hud", options.hud,
+                 "Draw the passes per second and each marker's outline and id (with --pose, its "
+                 "axes) over the window; keys: space pauses, s saves a snapshot, q ends");
     app.allow_extras();
     if (const int status = parseProgramOptions(app, argc, argv); status >= 0) return status;
     words = {argv[0]};

@@ -26,6 +26,9 @@ struct ViewerOptions {
     int libraryThreads = 0;
     // A scene file's: which model stands on which markers and boards (implies poses).
     std::optional<arv::Scene> scene;
+    // The pass rate, each marker's outline and id (and axes on poses) drawn over the window;
+    // space pauses, s saves a snapshot, q quits.
+    bool hud = false;
 };
 
 // Takes the viewer's own options (words starting with --, and their values) out of argv.

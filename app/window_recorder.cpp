@@ -4,6 +4,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "window_pixels.h"
+
 bool WindowRecorder::open(const std::string& path, cv::Size size, double fps) {
     const bool avi = path.size() >= 4 && path.compare(path.size() - 4, 4, ".avi") == 0;
     const int codec = avi ? media::VideoWriter::fourcc('M', 'J', 'P', 'G')
@@ -18,11 +20,7 @@ bool WindowRecorder::open(const std::string& path, cv::Size size, double fps) {
 }
 
 void WindowRecorder::recordWindow(cv::Size window) {
-    cv::Mat picture(window, CV_8UC3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, window.width, window.height, GL_BGR, GL_UNSIGNED_BYTE, picture.data);
-    cv::flip(picture, picture, 0);  // GL's rows run bottom to top
+    cv::Mat picture = readWindow(window);
     if (picture.size() != size_) cv::resize(picture, picture, size_, 0, 0, cv::INTER_AREA);
     writer_.write(picture);
     ++recorded_;

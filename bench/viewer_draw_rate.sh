@@ -6,9 +6,12 @@
 # of main), that viewer runs on the same clips in the same run, before this build's.
 # The clip plays with --loop as fast as the viewer goes; a pass prints one "markerCenter" line
 # per model, so the lines written over SECONDS (default 6, after 2 of start-up) count passes.
+# With EXTRA_OPTIONS (e.g. EXTRA_OPTIONS=--hud), this build's viewer runs each clip once more
+# with those options added, right after its plain run: what they cost.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 before=${1:-}
+extra=${EXTRA_OPTIONS:-}
 seconds=${2:-6}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,7 +25,9 @@ lines() { wc -l < "$1"; }
 
 measure() {
   local label=$1 build=$2 n=$3 out="$work/out.txt"
-  (cd "$root/build/data" && exec stdbuf -oL "$build/bin/arviewer" --pose --loop "$work/grid$n.avi") \
+  # Options are words: unquoted on purpose.
+  # shellcheck disable=SC2086
+  (cd "$root/build/data" && exec stdbuf -oL "$build/bin/arviewer" --pose --loop ${4:-} "$work/grid$n.avi") \
     > "$out" &
   local pid=$!
   sleep 2
@@ -41,9 +46,10 @@ run_all() {
   for n in 1 4 16; do
     if [ -n "$before" ]; then measure before "$before" "$n"; fi
     measure after "$root/build" "$n"
+    if [ -n "$extra" ]; then measure "$extra" "$root/build" "$n" "$extra"; fi
   done
 }
 
 export -f measure lines run_all
-export root work seconds before
+export root work seconds before extra
 "$root/scripts/with-xvfb.sh" bash -c run_all

@@ -120,6 +120,11 @@ void ViewerProcess::waitForLines(size_t count) {
         [&] { return ended(); });
 }
 
+void ViewerProcess::waitForOutput(const std::string& text) {
+    waitFor([&] { return output().find(text) != std::string::npos; }, "\"" + text + "\"",
+            kPatienceSeconds, [&] { return ended(); });
+}
+
 double ViewerProcess::cpuSeconds() const {
     std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
     const std::string text(std::istreambuf_iterator<char>(stat), {});

@@ -35,6 +35,8 @@ class ViewerProcess {
 
     // Waits until the viewer has printed at least `count` lines on standard output.
     void waitForLines(size_t count);
+    // Waits until the viewer has printed `text` on standard output.
+    void waitForOutput(const std::string& text);
     // Whether the viewer is still running once it has spent `cpuSeconds` of processor time
     // after the call: hundreds of passes, however busy the machine is. False when it ends.
     bool keepsRunning(double cpuSeconds = 0.25);
