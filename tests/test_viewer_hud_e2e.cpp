@@ -52,9 +52,12 @@ std::vector<Marker> markersOf(const cv::Mat& frame) {
     return markers;
 }
 
-// Outline pixels near each corner of each marker found in the frame, corner by corner.
-std::vector<int> outlineAtCorners(const cv::Mat& recorded, const cv::Mat& frame) {
-    const cv::Mat outline = outlinePixels(recorded);
+// Outline pixels that the recording with --hud has and the one without has not, near each corner
+// of each marker found in the frame, corner by corner. (A model can show the outline's colour
+// too: the rabbit's fur comes near it where the light falls on it.)
+std::vector<int> outlineAtCorners(const cv::Mat& withHud, const cv::Mat& plain,
+                                  const cv::Mat& frame) {
+    const cv::Mat outline = outlinePixels(withHud) & ~outlinePixels(plain);
     std::vector<int> counts;
     for (const Marker& marker : markersOf(frame))
         for (const cv::Point& corner : marker.corners) {
@@ -104,26 +107,18 @@ class ViewerHud : public testing::Test {
 
 }  // namespace
 
-// Every recorded frame has an outline through each corner of each marker; without --hud, no
-// outline anywhere near them.
+// Every recorded frame has an outline through each corner of each marker, which the recording
+// without --hud has not.
 TEST_F(ViewerHud, RecordedFramesOutlineEveryMarkerAtItsCorners) {
     const std::vector<cv::Mat> frames = readVideo(clip());
-    for (const bool hud : {true, false}) {
-        SCOPED_TRACE(hud ? "--hud" : "without --hud");
-        const std::vector<cv::Mat> recorded =
-            recordClip(hud ? std::vector<std::string>{"--hud"} : std::vector<std::string>{});
-        ASSERT_EQ(recorded.size(), frames.size());
-        for (size_t i = 0; i < frames.size(); ++i) {
-            SCOPED_TRACE(testing::Message() << "frame " << i);
-            const std::vector<int> counts = outlineAtCorners(recorded[i], frames[i]);
-            ASSERT_GE(counts.size(), 16u);
-            for (size_t k = 0; k < counts.size(); ++k) {
-                if (hud)
-                    EXPECT_GE(counts[k], 3) << "corner " << k;
-                else
-                    EXPECT_EQ(counts[k], 0) << "corner " << k;
-            }
-        }
+    const std::vector<cv::Mat> withHud = recordClip({"--hud"}), plain = recordClip({});
+    ASSERT_EQ(withHud.size(), frames.size());
+    ASSERT_EQ(plain.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "frame " << i);
+        const std::vector<int> counts = outlineAtCorners(withHud[i], plain[i], frames[i]);
+        ASSERT_GE(counts.size(), 16u);
+        for (size_t k = 0; k < counts.size(); ++k) EXPECT_GE(counts[k], 3) << "corner " << k;
     }
 }
 
