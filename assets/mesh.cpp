@@ -1,5 +1,9 @@
 #include "mesh.h"
 
+#include <algorithm>
+
+#include "mesh_closure.h"
+
 namespace {
 
 void appendVectors(std::vector<Vector3>& list, const float* data, uint32_t n) {
@@ -20,6 +24,15 @@ void bindAttribute(GLuint location, GLuint buffer, GLint components) {
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glVertexAttribPointer(location, components, GL_FLOAT, GL_FALSE, components * sizeof(float),
                           nullptr);
+}
+
+// The smallest box holding every point; for no points, both corners stay at the origin.
+void boxAround(const std::vector<Vector3>& points, Vector3& low, Vector3& high) {
+    low = high = points.empty() ? Vector3() : points.front();
+    for (const Vector3& p : points) {
+        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    }
 }
 
 }  // namespace
@@ -79,6 +92,9 @@ void Mesh::build(const float* positionData, const uint16_t* indexData, uint32_t 
         tangents[i].normalize();
     }
 
+    solid = boundsSolidOutward(positions, indices);
+    boxAround(positions, lowCorner, highCorner);
+
     // Nothing to draw: no buffers, so draw() does nothing.
     if (n == 0 || f == 0) return;
     upload(positionBuffer, GL_ARRAY_BUFFER, positions);
@@ -118,6 +134,8 @@ void Mesh::release() {
         if (*buffer != 0) glDeleteBuffers(1, buffer);
         *buffer = 0;
     }
+    solid = false;
+    lowCorner = highCorner = Vector3();
     positions.clear();
     normals.clear();
     tangents.clear();

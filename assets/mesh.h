@@ -21,6 +21,10 @@ class Mesh {
     GLuint positionBuffer = 0, normalBuffer = 0, texCoordBuffer = 0, tangentBuffer = 0,
            indexBuffer = 0;
     GLuint vertexArray = 0;
+    // Set by build: the triangles bound solids wound counter-clockwise seen from outside (see
+    // boundsSolidOutward), so a viewer outside them sees no back face.
+    bool solid = false;
+    Vector3 lowCorner, highCorner;  // the box around the positions, set by build
 
     Mesh() = default;
     Mesh(const Mesh&) = delete;
@@ -28,7 +32,8 @@ class Mesh {
     ~Mesh();
 
     // Copies n vertices and f triangles, derives normals (when none are given) and tangents,
-    // and uploads the five buffers and their layout. normals and texCoords may be null.
+    // finds whether they bound a solid and their box, and uploads the five buffers and their
+    // layout. normals and texCoords may be null.
     void build(const float* positions, const uint16_t* indices, uint32_t n, uint32_t f,
                const float* normals, const float* texCoords);
     // Draws every triangle with whatever program is current.

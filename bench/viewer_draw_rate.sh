@@ -3,7 +3,8 @@
 # Passes per second of the built viewer (--pose, its 640x360 window, under Xvfb and Mesa's
 # software renderer) on still clips of 1, 4 and 16 markers, so one model on each: how drawing
 # scales with the models on screen. With BEFORE_BUILD_DIR (another build of the viewer, e.g.
-# of main), that viewer runs on the same clips in the same run, before this build's.
+# of main), that viewer runs on the same clips in the same run, before this build's; each
+# viewer reads its shaders and model from its own build's data directory.
 # The clip plays with --loop as fast as the viewer goes; a pass prints one "markerCenter" line
 # per model, so the lines written over SECONDS (default 6, after 2 of start-up) count passes.
 set -euo pipefail
@@ -22,7 +23,7 @@ lines() { wc -l < "$1"; }
 
 measure() {
   local label=$1 build=$2 n=$3 out="$work/out.txt"
-  (cd "$root/build/data" && exec stdbuf -oL "$build/bin/arviewer" --pose --loop "$work/grid$n.avi") \
+  (cd "$build/data" && exec stdbuf -oL "$build/bin/arviewer" --pose --loop "$work/grid$n.avi") \
     > "$out" &
   local pid=$!
   sleep 2

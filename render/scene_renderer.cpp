@@ -2,6 +2,8 @@
 
 #include "scene_renderer.h"
 
+#include "face_culling.h"
+
 #define ILUT_USE_OPENGL
 #include <IL/il.h>
 #include <IL/ilut.h>
@@ -40,6 +42,16 @@ void bindTexture(GLint sampler, int unit, GLuint texture) {
     glUniform1i(sampler, unit);
 }
 
+glm::vec3 toGlm(const Vector3& v) { return {v.x, v.y, v.z}; }
+
+// Back faces are left out where front faces hide them all: on a solid wound outward, with
+// the winding its outward faces show known, and the viewer outside it.
+bool backFacesHidden(const Mesh& mesh, const std::optional<GLenum>& winding,
+                     const glm::mat4& modelToClip) {
+    return winding && mesh.solid &&
+           beyondNearPlane(toGlm(mesh.lowCorner), toGlm(mesh.highCorner), modelToClip);
+}
+
 }  // namespace
 
 void SceneRenderer::init(const RendererFiles& files) {
@@ -67,6 +79,11 @@ void SceneRenderer::draw(const glm::mat4& view, const glm::mat4& projection) {
     const glm::mat4 viewIT = glm::transpose(glm::inverse(view));
     glUniformMatrix4fv(uniforms.viewIT, 1, GL_FALSE, glm::value_ptr(viewIT));
 
+    // Each back face left out is one triangle less for the GL's setup and rasteriser.
+    const std::optional<GLenum> winding = outwardWinding(view, projection);
+    if (winding) glFrontFace(*winding);
+    const glm::mat4 modelToClip = projection * view;
+
     int unit = 0;
     for (Mesh* mesh : scene.meshes) {
         const Material& material = materialOf(*mesh, scene, defaultMaterial);
@@ -75,7 +92,13 @@ void SceneRenderer::draw(const glm::mat4& view, const glm::mat4& projection) {
         // A textured material whose image failed to load keeps its texture 0.
         bindTexture(uniforms.colorTexture, unit++,
                     material.texturePath ? material.texture : defaultTexture);
+        if (backFacesHidden(*mesh, winding, modelToClip))
+            glEnable(GL_CULL_FACE);
+        else
+            glDisable(GL_CULL_FACE);
         mesh->draw();
     }
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
     program->unuse();
 }

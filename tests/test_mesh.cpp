@@ -8,6 +8,7 @@
 
 #include "mesh.h"
 #include "support/gl_window.h"
+#include "support/solid_cube.h"
 
 namespace {
 
@@ -204,6 +205,81 @@ TEST_F(MeshTest, MeshWithoutTrianglesMakesNoBuffersAndDrawsNothing) {
         EXPECT_EQ(primitivesDrawn(mesh), 0u);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
+}
+
+// A cube's corners, each face with its own four copies of them, as a model exported with a
+// normal per face or a texture seam holds them.
+MeshData cubeWithCornersPerFace() {
+    const SolidCube cube;
+    MeshData data;
+    for (uint16_t corner : cube.indices) {
+        data.positions.insert(data.positions.end(), cube.positions.begin() + 3 * corner,
+                              cube.positions.begin() + 3 * corner + 3);
+        data.indices.push_back(static_cast<uint16_t>(data.indices.size()));
+    }
+    return data;
+}
+
+MeshData meshOf(const SolidCube& cube) { return {cube.positions, cube.indices, {}, {}}; }
+
+MeshData turnedInsideOut(MeshData data) {
+    for (size_t t = 0; t < data.indices.size(); t += 3)
+        std::swap(data.indices[t + 1], data.indices[t + 2]);
+    return data;
+}
+
+MeshData halfSize(MeshData data) {
+    for (float& coordinate : data.positions) coordinate *= 0.5f;
+    return data;
+}
+
+MeshData withFirstFaceTwice(MeshData data) {
+    data.indices.insert(data.indices.end(), data.indices.begin(), data.indices.begin() + 6);
+    return data;
+}
+
+// Two cubes side by side in one mesh, the second shifted along x.
+MeshData besideEachOther(const MeshData& first, const MeshData& second) {
+    MeshData both = first;
+    const uint16_t base = static_cast<uint16_t>(first.vertexCount());
+    for (size_t k = 0; k < second.positions.size(); ++k)
+        both.positions.push_back(second.positions[k] + (k % 3 == 0 ? 5.0f : 0.0f));
+    for (uint16_t index : second.indices) both.indices.push_back(base + index);
+    return both;
+}
+
+TEST_F(MeshTest, SolidOnlyWhenTheTrianglesCloseAndWindOutward) {
+    const MeshData cube = meshOf(SolidCube());
+    const struct {
+        const char* what;
+        MeshData data;
+        bool solid;
+    } cases[] = {
+        {"the cube", cube, true},
+        {"corners copied per face", cubeWithCornersPerFace(), true},
+        {"two cubes", besideEachOther(cube, cube), true},
+        {"inside out", turnedInsideOut(cube), false},
+        // The whole still encloses a positive volume: each piece must on its own.
+        {"the smaller of two inside out", besideEachOther(cube, halfSize(turnedInsideOut(cube))),
+         false},
+        {"a face missing", meshOf(SolidCube().without({3})), false},
+        {"a face twice", withFirstFaceTwice(cube), false},
+        {"two squares", kTwoSquares, false},
+        {"no triangles", {cube.positions, {}, {}, {}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Mesh mesh;
+        build(mesh, c.data);
+        EXPECT_EQ(mesh.solid, c.solid);
+    }
+
+    Mesh mesh;
+    build(mesh, besideEachOther(cube, cube));
+    expectVector(mesh.lowCorner, -1, -1, -1);
+    expectVector(mesh.highCorner, 6, 1, 1);
+    mesh.release();
+    EXPECT_FALSE(mesh.solid);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -15,6 +17,7 @@
 
 #include "scene_renderer.h"
 #include "support/gl_window.h"
+#include "support/solid_cube.h"
 
 namespace {
 
@@ -41,6 +44,21 @@ Pixel readPixel(int x, int y) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
     return {rgb[0], rgb[1], rgb[2]};
+}
+
+// The whole window, bottom row first.
+std::vector<unsigned char> windowPixels() {
+    std::vector<unsigned char> rgb(640 * 360 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 640, 360, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+}
+
+// Pixels with some red, which the background has none of.
+int litPixels(const std::vector<unsigned char>& rgb) {
+    int count = 0;
+    for (size_t k = 0; k < rgb.size(); k += 3) count += rgb[k] > 0 ? 1 : 0;
+    return count;
 }
 
 GLint readInt(GLenum what) {
@@ -112,6 +130,20 @@ class SceneRendererTest : public testing::Test {
         meshes.back()->build(positions, indices, 4, 2, normals, texCoords);
         meshes.back()->setMaterialIndex(materialIndex);
         renderer.scene.addMesh(meshes.back().get());
+    }
+
+    // The cube as the scene's one mesh, with the default material and normals pointing away
+    // from its centre.
+    void setCube(const SolidCube& cube) {
+        std::vector<float> normals;
+        for (size_t k = 0; k < cube.positions.size(); ++k)
+            normals.push_back(cube.positions[k] / std::sqrt(3.0f));
+        meshes.push_back(std::make_unique<Mesh>());
+        meshes.back()->build(cube.positions.data(), cube.indices.data(),
+                             static_cast<uint32_t>(cube.positions.size() / 3),
+                             static_cast<uint32_t>(cube.indices.size() / 3), normals.data(),
+                             nullptr);
+        renderer.scene.meshes = {meshes.back().get()};
     }
 
     // By default with the viewer's projection for a 640 by 360 frame.
@@ -304,4 +336,60 @@ TEST_F(SceneRendererTest, FrameUniformsWithAnEmptyScene) {
         EXPECT_NEAR(viewIT[12 + column], 0.0f, 1e-6f);
     }
     EXPECT_NEAR(viewIT[15], 1.0f, 1e-6f);
+}
+
+// A solid drawn without its back faces looks exactly as drawn whole: under the viewer's
+// parallel projection and a perspective one, through a mirroring view, and with the viewer
+// inside it, where the back faces are all there is to see. The reference is the cube with
+// one face taken off that the viewer cannot see, which leaves it open and so drawn whole.
+TEST_F(SceneRendererTest, LeavingOutBackFacesChangesNoPixel) {
+    const glm::mat4 identity(1.0f);
+    const glm::mat4 parallel = glm::scale(identity, glm::vec3(1.0f, 640.0f / 360.0f, 1.0f));
+    const glm::mat4 perspective = glm::perspective(0.8f, 640.0f / 360.0f, 0.5f, 50.0f);
+    const glm::mat4 turn = glm::rotate(identity, 0.5f, glm::normalize(glm::vec3(1, 2, 0)));
+    const glm::mat4 ahead = glm::translate(identity, glm::vec3(0, 0, -6));
+    const glm::mat4 mirror = glm::scale(identity, glm::vec3(-1, 1, 1));
+    constexpr int minusZ = 0, plusZ = 1;  // face numbers
+    const struct {
+        const char* what;
+        glm::mat4 view, projection;
+        int unseenFace;
+    } cases[] = {
+        // The parallel projection's viewer is on the -z side.
+        {"parallel", glm::scale(identity, glm::vec3(0.3f)) * turn, parallel, plusZ},
+        {"mirrored parallel", glm::scale(identity, glm::vec3(0.3f)) * mirror * turn, parallel,
+         plusZ},
+        {"perspective", ahead * turn, perspective, minusZ},
+        {"mirrored perspective", ahead * mirror * turn, perspective, minusZ},
+        {"viewer inside", glm::scale(identity, glm::vec3(3.0f)), perspective, plusZ},
+    };
+    glEnable(GL_DEPTH_TEST);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setCube(SolidCube());
+        ASSERT_TRUE(meshes.back()->solid);
+        drawFrame(c.view, c.projection);
+        const std::vector<unsigned char> solid = windowPixels();
+        EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+        EXPECT_EQ(readInt(GL_FRONT_FACE), GL_CCW);
+        setCube(SolidCube().without({c.unseenFace}));
+        ASSERT_FALSE(meshes.back()->solid);
+        drawFrame(c.view, c.projection);
+        EXPECT_TRUE(solid == windowPixels());
+        EXPECT_GT(litPixels(solid), 1000) << "the cube is seen";
+    }
+    glDisable(GL_DEPTH_TEST);
+}
+
+// With no depth test to hide them, a solid's back faces would paint over its front: seen
+// square on, the cube shows its near face alone, the side faces edge on.
+TEST_F(SceneRendererTest, SolidsDrawOnlyTheirFrontFaces) {
+    const glm::mat4 view = glm::scale(glm::mat4(1.0f), glm::vec3(0.3f));
+    setCube(SolidCube());
+    drawFrame(view);
+    const std::vector<unsigned char> solid = windowPixels();
+    setCube(SolidCube().without({1, 2, 3, 4, 5}));
+    drawFrame(view);
+    EXPECT_TRUE(solid == windowPixels());
+    EXPECT_GT(litPixels(solid), 1000) << "the cube is seen";
 }
