@@ -126,11 +126,25 @@ void Mesh::draw() {
     glBindVertexArray(0);
 }
 
+void Mesh::draw(const std::vector<uint16_t>& triangles) {
+    if (vertexArray == 0 || triangles.empty()) return;
+    glBindVertexArray(vertexArray);
+    if (chosenIndexBuffer == 0) glGenBuffers(1, &chosenIndexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, chosenIndexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, triangles.size() * sizeof(uint16_t), triangles.data(),
+                 GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(triangles.size()), GL_UNSIGNED_SHORT,
+                   nullptr);
+    // The layout keeps its own element buffer for the next full draw.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    glBindVertexArray(0);
+}
+
 void Mesh::release() {
     if (vertexArray != 0) glDeleteVertexArrays(1, &vertexArray);
     vertexArray = 0;
-    for (GLuint* buffer :
-         {&positionBuffer, &normalBuffer, &texCoordBuffer, &tangentBuffer, &indexBuffer}) {
+    for (GLuint* buffer : {&positionBuffer, &normalBuffer, &texCoordBuffer, &tangentBuffer,
+                           &indexBuffer, &chosenIndexBuffer}) {
         if (*buffer != 0) glDeleteBuffers(1, buffer);
         *buffer = 0;
     }

@@ -21,6 +21,7 @@ class Mesh {
     GLuint positionBuffer = 0, normalBuffer = 0, texCoordBuffer = 0, tangentBuffer = 0,
            indexBuffer = 0;
     GLuint vertexArray = 0;
+    GLuint chosenIndexBuffer = 0;  // holds the triangles of the last draw(triangles)
     // Set by build: the triangles bound solids wound counter-clockwise seen from outside (see
     // boundsSolidOutward), so a viewer outside them sees no back face.
     bool solid = false;
@@ -38,6 +39,8 @@ class Mesh {
                const float* normals, const float* texCoords);
     // Draws every triangle with whatever program is current.
     void draw();
+    // Draws the given triangles (three indices each into this mesh's vertices) instead.
+    void draw(const std::vector<uint16_t>& triangles);
     // Deletes the buffers and the layout and empties the lists.
     void release();
 

@@ -3,6 +3,7 @@
 #include "scene_renderer.h"
 
 #include "face_culling.h"
+#include "front_faces.h"
 
 #define ILUT_USE_OPENGL
 #include <IL/il.h>
@@ -83,6 +84,9 @@ void SceneRenderer::draw(const glm::mat4& view, const glm::mat4& projection) {
     const std::optional<GLenum> winding = outwardWinding(view, projection);
     if (winding) glFrontFace(*winding);
     const glm::mat4 modelToClip = projection * view;
+    GLint viewportBox[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewportBox);
+    const glm::vec2 viewport(viewportBox[2], viewportBox[3]);
 
     int unit = 0;
     for (Mesh* mesh : scene.meshes) {
@@ -92,11 +96,16 @@ void SceneRenderer::draw(const glm::mat4& view, const glm::mat4& projection) {
         // A textured material whose image failed to load keeps its texture 0.
         bindTexture(uniforms.colorTexture, unit++,
                     material.texturePath ? material.texture : defaultTexture);
-        if (backFacesHidden(*mesh, winding, modelToClip))
+        if (backFacesHidden(*mesh, winding, modelToClip)) {
             glEnable(GL_CULL_FACE);
-        else
+            // The GL would shade the back faces' vertices and set each one up only to cull it:
+            // those it culls for certain are left out before it sees them.
+            mesh->draw(trianglesNotSurelyBack(mesh->positions, mesh->indices, modelToClip, viewport,
+                                              *winding));
+        } else {
             glDisable(GL_CULL_FACE);
-        mesh->draw();
+            mesh->draw();
+        }
     }
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);

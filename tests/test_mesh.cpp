@@ -67,12 +67,16 @@ std::set<GLuint> bufferNames(const Mesh& mesh) {
             mesh.indexBuffer};
 }
 
-// Primitives that one draw of the mesh sends down the pipeline.
-GLuint primitivesDrawn(Mesh& mesh) {
+// Primitives that one draw of the mesh (of all its triangles, or of the ones given) sends
+// down the pipeline.
+GLuint primitivesDrawn(Mesh& mesh, const std::vector<uint16_t>* triangles = nullptr) {
     GLuint query = 0;
     glGenQueries(1, &query);
     glBeginQuery(GL_PRIMITIVES_GENERATED, query);
-    mesh.draw();
+    if (triangles)
+        mesh.draw(*triangles);
+    else
+        mesh.draw();
     glEndQuery(GL_PRIMITIVES_GENERATED);
     GLuint primitives = 0;
     glGetQueryObjectuiv(query, GL_QUERY_RESULT, &primitives);
@@ -192,6 +196,24 @@ TEST_F(MeshTest, DrawRequestsEveryIndex) {
     Mesh mesh;
     build(mesh, kTwoSquares);
     EXPECT_EQ(primitivesDrawn(mesh), kTwoSquares.triangleCount());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(MeshTest, DrawOfGivenTrianglesDrawsThoseAndLeavesTheFullListInPlace) {
+    const int before = liveBufferCount();
+    Mesh mesh;
+    build(mesh, kTwoSquares);
+    const std::vector<uint16_t> last{4, 6, 7};
+    EXPECT_EQ(primitivesDrawn(mesh, &last), 1u);
+    const int withGivenTriangles = liveBufferCount();
+    EXPECT_EQ(primitivesDrawn(mesh), kTwoSquares.triangleCount());
+    EXPECT_EQ(primitivesDrawn(mesh, &last), 1u);
+    EXPECT_EQ(liveBufferCount(), withGivenTriangles) << "one buffer serves every such draw";
+    GLint elements = -1;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elements);
+    EXPECT_EQ(elements, 0);
+    mesh.release();
+    EXPECT_EQ(liveBufferCount(), before);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "front_faces.h"
 #include "scene_renderer.h"
 #include "support/gl_window.h"
 #include "support/solid_cube.h"
@@ -392,4 +393,23 @@ TEST_F(SceneRendererTest, SolidsDrawOnlyTheirFrontFaces) {
     drawFrame(view);
     EXPECT_TRUE(solid == windowPixels());
     EXPECT_GT(litPixels(solid), 1000) << "the cube is seen";
+}
+
+// Model units are window pixels here: the identity puts the viewport's 200 pixels across
+// -1 to 1, so the model is scaled by 1/100 and shifted by -1.
+TEST(TrianglesNotSurelyBack, LeavesOutOnlyWhatTheGLCullsWhateverItsRounding) {
+    const glm::mat4 pixelsToClip = glm::translate(glm::mat4(1.0f), glm::vec3(-1, -1, 0)) *
+                                   glm::scale(glm::mat4(1.0f), glm::vec3(0.01f));
+    const std::vector<Vector3> positions = {
+        {10, 10, 0}, {50, 10, 0},   {10, 50, 0},       // a counter-clockwise triangle
+        {10, 10, 0}, {50, 10, 0},   {30, 10.001f, 0},  // a sliver, clockwise by a hair
+        {10, 10, 0}, {1e5f, 10, 0}, {10, 50, 0},       // reaching far out of the window
+    };
+    // Each triangle both ways round: counter-clockwise, then clockwise.
+    const std::vector<uint16_t> indices = {0, 1, 2, 0, 2, 1, 3, 5, 4, 3, 4, 5, 6, 7, 8, 6, 8, 7};
+    const glm::vec2 viewport(200, 200);
+    EXPECT_EQ(trianglesNotSurelyBack(positions, indices, pixelsToClip, viewport, GL_CCW),
+              (std::vector<uint16_t>{0, 1, 2, 3, 5, 4, 3, 4, 5, 6, 7, 8, 6, 8, 7}));
+    EXPECT_EQ(trianglesNotSurelyBack(positions, indices, pixelsToClip, viewport, GL_CW),
+              (std::vector<uint16_t>{0, 2, 1, 3, 5, 4, 3, 4, 5, 6, 7, 8, 6, 8, 7}));
 }
