@@ -92,7 +92,8 @@ void Mesh::build(const float* positionData, const uint16_t* indexData, uint32_t 
         tangents[i].normalize();
     }
 
-    solid = boundsSolidOutward(positions, indices);
+    neighbours = neighboursInSolid(positions, indices);
+    solid = !neighbours.empty();
     boxAround(positions, lowCorner, highCorner);
 
     // Nothing to draw: no buffers, so draw() does nothing.
@@ -149,6 +150,7 @@ void Mesh::release() {
         *buffer = 0;
     }
     solid = false;
+    neighbours.clear();
     lowCorner = highCorner = Vector3();
     positions.clear();
     normals.clear();

@@ -22,9 +22,11 @@ class Mesh {
            indexBuffer = 0;
     GLuint vertexArray = 0;
     GLuint chosenIndexBuffer = 0;  // holds the triangles of the last draw(triangles)
-    // Set by build: the triangles bound solids wound counter-clockwise seen from outside (see
-    // boundsSolidOutward), so a viewer outside them sees no back face.
+    // Set by build: the triangles bound solids wound counter-clockwise seen from outside, so
+    // that a viewer outside them sees no back face, and then the triangle across each edge
+    // (see neighboursInSolid).
     bool solid = false;
+    std::vector<uint32_t> neighbours;
     Vector3 lowCorner, highCorner;  // the box around the positions, set by build
 
     Mesh() = default;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -24,24 +25,39 @@ std::vector<uint32_t> pointNumbers(const std::vector<Vector3>& positions) {
 
 uint64_t edgeKey(uint32_t from, uint32_t to) { return (static_cast<uint64_t>(from) << 32) | to; }
 
-// Each directed edge between distinct points once, and its reverse once too.
-bool edgesPairUp(const std::vector<uint32_t>& pointOf, const std::vector<uint16_t>& indices) {
-    std::unordered_map<uint64_t, int> runs;
-    runs.reserve(indices.size());
+// The triangle that runs along each directed edge between distinct points, or nothing when
+// a triangle collapses or an edge is run along twice the same way.
+std::optional<std::unordered_map<uint64_t, uint32_t>> edgeOwners(
+    const std::vector<uint32_t>& pointOf, const std::vector<uint16_t>& indices) {
+    std::unordered_map<uint64_t, uint32_t> owners;
+    owners.reserve(indices.size());
     for (size_t t = 0; t + 2 < indices.size(); t += 3) {
         const uint32_t corner[3] = {pointOf[indices[t]], pointOf[indices[t + 1]],
                                     pointOf[indices[t + 2]]};
         for (int k = 0; k < 3; ++k) {
             const uint32_t from = corner[k], to = corner[(k + 1) % 3];
-            if (from == to) return false;
-            if (++runs[edgeKey(from, to)] > 1) return false;
+            if (from == to) return std::nullopt;
+            if (!owners.emplace(edgeKey(from, to), static_cast<uint32_t>(t / 3)).second)
+                return std::nullopt;
         }
     }
-    for (const auto& [key, count] : runs) {
-        const auto reverse = runs.find(edgeKey(static_cast<uint32_t>(key), key >> 32));
-        if (reverse == runs.end() || reverse->second != 1) return false;
-    }
-    return true;
+    return owners;
+}
+
+// The triangle across each edge: the owner of the edge run the other way. Empty when one
+// has none.
+std::vector<uint32_t> acrossEdges(const std::vector<uint32_t>& pointOf,
+                                  const std::vector<uint16_t>& indices,
+                                  const std::unordered_map<uint64_t, uint32_t>& owners) {
+    std::vector<uint32_t> across(indices.size() - indices.size() % 3);
+    for (size_t t = 0; t < across.size(); t += 3)
+        for (int k = 0; k < 3; ++k) {
+            const auto other =
+                owners.find(edgeKey(pointOf[indices[t + (k + 1) % 3]], pointOf[indices[t + k]]));
+            if (other == owners.end()) return {};
+            across[t + k] = other->second;
+        }
+    return across;
 }
 
 // The root of point's group, halving the path on the way.
@@ -74,13 +90,16 @@ std::unordered_map<uint32_t, double> pieceVolumes(const std::vector<Vector3>& po
 
 }  // namespace
 
-bool boundsSolidOutward(const std::vector<Vector3>& positions,
-                        const std::vector<uint16_t>& indices) {
-    if (indices.empty()) return false;
+std::vector<uint32_t> neighboursInSolid(const std::vector<Vector3>& positions,
+                                        const std::vector<uint16_t>& indices) {
+    if (indices.size() < 3) return {};
     const std::vector<uint32_t> pointOf = pointNumbers(positions);
-    if (pointOf.empty() || !edgesPairUp(pointOf, indices)) return false;
+    if (pointOf.empty()) return {};
+    const auto owners = edgeOwners(pointOf, indices);
+    if (!owners) return {};
+    std::vector<uint32_t> across = acrossEdges(pointOf, indices, *owners);
     // Every piece on its own: an inside-out piece shows its back faces to a viewer outside.
     for (const auto& [root, volume] : pieceVolumes(positions, pointOf, indices))
-        if (!(volume > 0.0)) return false;
-    return true;
+        if (!(volume > 0.0)) return {};
+    return across;
 }

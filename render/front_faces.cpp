@@ -45,22 +45,31 @@ bool surelyWinds(glm::vec2 a, glm::vec2 b, glm::vec2 c, float sign) {
 
 }  // namespace
 
-std::vector<uint16_t> trianglesNotSurelyBack(const std::vector<Vector3>& positions,
-                                             const std::vector<uint16_t>& indices,
-                                             const glm::mat4& modelToClip, glm::vec2 viewport,
-                                             GLenum front) {
+std::vector<uint16_t> trianglesThatMayShow(const std::vector<Vector3>& positions,
+                                           const std::vector<uint16_t>& indices,
+                                           const std::vector<uint32_t>& neighbours,
+                                           const glm::mat4& modelToClip, glm::vec2 viewport,
+                                           GLenum front) {
     const std::vector<glm::vec2> window = windowPositions(positions, modelToClip, viewport);
     // Back faces wind the other way from front ones.
     const float backSign = front == GL_CCW ? -1.0f : 1.0f;
+    const size_t triangles = indices.size() / 3;
+    std::vector<uint8_t> away(triangles);
+    for (size_t t = 0; t < triangles; ++t)
+        away[t] = surelyWinds(window[indices[3 * t]], window[indices[3 * t + 1]],
+                              window[indices[3 * t + 2]], backSign);
+    std::vector<uint8_t> shown(triangles);
+    for (size_t t = 0; t < triangles; ++t)
+        shown[t] = !(away[t] & away[neighbours[3 * t]] & away[neighbours[3 * t + 1]] &
+                     away[neighbours[3 * t + 2]]);
     // Every triangle is written and the count moves past the ones kept: no branch to miss.
     std::vector<uint16_t> kept(indices.size());
     size_t count = 0;
-    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
-        const uint16_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
-        kept[count] = a;
-        kept[count + 1] = b;
-        kept[count + 2] = c;
-        count += surelyWinds(window[a], window[b], window[c], backSign) ? 0 : 3;
+    for (size_t t = 0; t < triangles; ++t) {
+        kept[count] = indices[3 * t];
+        kept[count + 1] = indices[3 * t + 1];
+        kept[count + 2] = indices[3 * t + 2];
+        count += 3 * shown[t];
     }
     kept.resize(count);
     return kept;

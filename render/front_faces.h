@@ -9,14 +9,18 @@
 
 #include "vector3.h"
 
-// The triangles of indices (three per triangle) less those that the GL culls as back faces
-// for certain, drawn under modelToClip into a viewport of the given size in pixels with front
-// faces winding front (GL_CCW or GL_CW): a triangle is left out only when its area in the
-// window has the back faces' sign by more than any rounding of the vertex transform and of
-// the rasteriser's sub-pixel grid could change. The rest keep their order, so that drawing them
-// with culling on paints what drawing them all would. Every position must lie in front of the
-// viewer (clip w above 0).
-std::vector<uint16_t> trianglesNotSurelyBack(const std::vector<Vector3>& positions,
-                                             const std::vector<uint16_t>& indices,
-                                             const glm::mat4& modelToClip, glm::vec2 viewport,
-                                             GLenum front);
+// The triangles of a solid (three indices each, and the triangle across each of their edges
+// as neighboursInSolid gives them) that may show when it is drawn under modelToClip into a
+// viewport of the given size in pixels, its outward faces winding front (GL_CCW or GL_CW)
+// towards the viewer. A triangle is left out when it and the three across its edges all face
+// away for certain: their areas in the window have the back faces' sign by more than any
+// rounding of the vertex transform and of the rasteriser's sub-pixel grid could change. Such a
+// face lies within the solid's back, away from its outline, behind front faces; the back faces
+// along the outline, whose depth and a front face's can round either way there, stay. The rest
+// keep their order, so that drawing them paints what drawing them all does. Every position
+// must lie in front of the viewer (clip w above 0).
+std::vector<uint16_t> trianglesThatMayShow(const std::vector<Vector3>& positions,
+                                           const std::vector<uint16_t>& indices,
+                                           const std::vector<uint32_t>& neighbours,
+                                           const glm::mat4& modelToClip, glm::vec2 viewport,
+                                           GLenum front);

@@ -2,8 +2,8 @@
 
 #include "scene_renderer.h"
 
-#include "face_culling.h"
 #include "front_faces.h"
+#include "solid_view.h"
 
 #define ILUT_USE_OPENGL
 #include <IL/il.h>
@@ -45,10 +45,10 @@ void bindTexture(GLint sampler, int unit, GLuint texture) {
 
 glm::vec3 toGlm(const Vector3& v) { return {v.x, v.y, v.z}; }
 
-// Back faces are left out where front faces hide them all: on a solid wound outward, with
-// the winding its outward faces show known, and the viewer outside it.
-bool backFacesHidden(const Mesh& mesh, const std::optional<GLenum>& winding,
-                     const glm::mat4& modelToClip) {
+// The back of a solid can be left out where front faces hide it all: with the winding its
+// outward faces show known, and the viewer outside it.
+bool backCanGo(const Mesh& mesh, const std::optional<GLenum>& winding,
+               const glm::mat4& modelToClip) {
     return winding && mesh.solid &&
            beyondNearPlane(toGlm(mesh.lowCorner), toGlm(mesh.highCorner), modelToClip);
 }
@@ -80,9 +80,8 @@ void SceneRenderer::draw(const glm::mat4& view, const glm::mat4& projection) {
     const glm::mat4 viewIT = glm::transpose(glm::inverse(view));
     glUniformMatrix4fv(uniforms.viewIT, 1, GL_FALSE, glm::value_ptr(viewIT));
 
-    // Each back face left out is one triangle less for the GL's setup and rasteriser.
+    // Each back face left out is a triangle less for the GL to shade, set up and rasterise.
     const std::optional<GLenum> winding = outwardWinding(view, projection);
-    if (winding) glFrontFace(*winding);
     const glm::mat4 modelToClip = projection * view;
     GLint viewportBox[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewportBox);
@@ -96,18 +95,11 @@ void SceneRenderer::draw(const glm::mat4& view, const glm::mat4& projection) {
         // A textured material whose image failed to load keeps its texture 0.
         bindTexture(uniforms.colorTexture, unit++,
                     material.texturePath ? material.texture : defaultTexture);
-        if (backFacesHidden(*mesh, winding, modelToClip)) {
-            glEnable(GL_CULL_FACE);
-            // The GL would shade the back faces' vertices and set each one up only to cull it:
-            // those it culls for certain are left out before it sees them.
-            mesh->draw(trianglesNotSurelyBack(mesh->positions, mesh->indices, modelToClip, viewport,
-                                              *winding));
-        } else {
-            glDisable(GL_CULL_FACE);
+        if (backCanGo(*mesh, winding, modelToClip))
+            mesh->draw(trianglesThatMayShow(mesh->positions, mesh->indices, mesh->neighbours,
+                                            modelToClip, viewport, *winding));
+        else
             mesh->draw();
-        }
     }
-    glDisable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
     program->unuse();
 }

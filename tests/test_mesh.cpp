@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -229,19 +230,6 @@ TEST_F(MeshTest, MeshWithoutTrianglesMakesNoBuffersAndDrawsNothing) {
     }
 }
 
-// A cube's corners, each face with its own four copies of them, as a model exported with a
-// normal per face or a texture seam holds them.
-MeshData cubeWithCornersPerFace() {
-    const SolidCube cube;
-    MeshData data;
-    for (uint16_t corner : cube.indices) {
-        data.positions.insert(data.positions.end(), cube.positions.begin() + 3 * corner,
-                              cube.positions.begin() + 3 * corner + 3);
-        data.indices.push_back(static_cast<uint16_t>(data.indices.size()));
-    }
-    return data;
-}
-
 MeshData meshOf(const SolidCube& cube) { return {cube.positions, cube.indices, {}, {}}; }
 
 MeshData turnedInsideOut(MeshData data) {
@@ -278,7 +266,7 @@ TEST_F(MeshTest, SolidOnlyWhenTheTrianglesCloseAndWindOutward) {
         bool solid;
     } cases[] = {
         {"the cube", cube, true},
-        {"corners copied per face", cubeWithCornersPerFace(), true},
+        {"faces of 3 by 3 squares", meshOf(SolidCube(3)), true},
         {"two cubes", besideEachOther(cube, cube), true},
         {"inside out", turnedInsideOut(cube), false},
         // The whole still encloses a positive volume: each piece must on its own.
@@ -294,14 +282,33 @@ TEST_F(MeshTest, SolidOnlyWhenTheTrianglesCloseAndWindOutward) {
         Mesh mesh;
         build(mesh, c.data);
         EXPECT_EQ(mesh.solid, c.solid);
+        EXPECT_EQ(mesh.neighbours.size(), c.solid ? c.data.indices.size() : 0u);
     }
 
     Mesh mesh;
     build(mesh, besideEachOther(cube, cube));
     expectVector(mesh.lowCorner, -1, -1, -1);
     expectVector(mesh.highCorner, 6, 1, 1);
+    // Across each edge lies the triangle that runs along it the other way, at the same places.
+    const auto place = [&](uint16_t index) {
+        const Vector3& p = mesh.positions[index];
+        return std::array<float, 3>{p.x, p.y, p.z};
+    };
+    for (size_t t = 0; t < mesh.indices.size() / 3; ++t)
+        for (int k = 0; k < 3; ++k) {
+            const size_t other = mesh.neighbours[3 * t + k];
+            ASSERT_LT(other, mesh.indices.size() / 3);
+            int runsBack = 0;
+            for (int m = 0; m < 3; ++m)
+                runsBack +=
+                    place(mesh.indices[3 * other + m]) ==
+                        place(mesh.indices[3 * t + (k + 1) % 3]) &&
+                    place(mesh.indices[3 * other + (m + 1) % 3]) == place(mesh.indices[3 * t + k]);
+            EXPECT_EQ(runsBack, 1) << "triangle " << t << ", edge " << k;
+        }
     mesh.release();
     EXPECT_FALSE(mesh.solid);
+    EXPECT_TRUE(mesh.neighbours.empty());
 }
 
 }  // namespace

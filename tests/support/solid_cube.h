@@ -5,31 +5,52 @@
 #include <initializer_list>
 #include <vector>
 
-// A cube from -1 to 1 on each axis whose twelve triangles wind counter-clockwise seen from
-// outside: the smallest solid. Corner k has x, y and z negative or positive by its bits 1, 2
-// and 4; the faces come in the order -z, +z, -x, +x, -y, +y, two triangles each.
+// A cube from -1 to 1 on each axis whose triangles wind counter-clockwise seen from outside:
+// each face a grid of divisions by divisions squares, two triangles each, with its own copies
+// of the vertices on its edges, as a model exported with a seam along every edge holds them.
+// The faces come in the order -z, +z, -x, +x, -y, +y.
 struct SolidCube {
-    std::vector<float> positions;  // x, y, z per corner
+    int divisions;
+    std::vector<float> positions;  // x, y, z per vertex
     std::vector<uint16_t> indices;
 
-    SolidCube() {
-        for (int k = 0; k < 8; ++k)
-            positions.insert(positions.end(),
-                             {k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f});
-        const uint16_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 4, 6, 2},
-                                      {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}};
-        for (const auto& f : faces)
-            indices.insert(indices.end(), {f[0], f[1], f[2], f[0], f[2], f[3]});
+    explicit SolidCube(int divisions = 1) : divisions(divisions) {
+        // Each face's corner and the two sides from it, the second turning counter-clockwise
+        // from the first seen from outside.
+        const float faces[6][3][3] = {
+            {{-1, -1, -1}, {0, 2, 0}, {2, 0, 0}}, {{-1, -1, 1}, {2, 0, 0}, {0, 2, 0}},
+            {{-1, -1, -1}, {0, 0, 2}, {0, 2, 0}}, {{1, -1, -1}, {0, 2, 0}, {0, 0, 2}},
+            {{-1, -1, -1}, {2, 0, 0}, {0, 0, 2}}, {{-1, 1, -1}, {0, 0, 2}, {2, 0, 0}}};
+        const int side = divisions + 1;
+        for (const auto& f : faces) {
+            const uint16_t first = static_cast<uint16_t>(positions.size() / 3);
+            for (int j = 0; j < side; ++j)
+                for (int i = 0; i < side; ++i)
+                    for (int axis = 0; axis < 3; ++axis)
+                        positions.push_back(f[0][axis] + f[1][axis] * i / divisions +
+                                            f[2][axis] * j / divisions);
+            const auto at = [&](int i, int j) {
+                return static_cast<uint16_t>(first + j * side + i);
+            };
+            for (int j = 0; j < divisions; ++j)
+                for (int i = 0; i < divisions; ++i)
+                    indices.insert(indices.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1),
+                                                   at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
     }
+
+    int trianglesPerFace() const { return 2 * divisions * divisions; }
 
     // The triangles of the given faces (0 to 5, in the order above) left out.
     SolidCube without(std::initializer_list<int> dropped) const {
-        SolidCube open;
+        SolidCube open = *this;
         open.indices.clear();
-        for (size_t t = 0; t < indices.size(); t += 3)
-            if (std::find(dropped.begin(), dropped.end(), static_cast<int>(t / 6)) == dropped.end())
+        for (size_t t = 0; t < indices.size(); t += 3) {
+            const int face = static_cast<int>(t / 3) / trianglesPerFace();
+            if (std::find(dropped.begin(), dropped.end(), face) == dropped.end())
                 open.indices.insert(open.indices.end(), indices.begin() + t,
                                     indices.begin() + t + 3);
+        }
         return open;
     }
 };

@@ -1,4 +1,4 @@
-#include "face_culling.h"
+#include "solid_view.h"
 
 #include <cmath>
 #include <glm/geometric.hpp>
