@@ -4,11 +4,6 @@
 
 namespace {
 
-// How far, in pixels, the GL's window position of a vertex may lie from the one computed
-// here: the rasteriser snaps positions to 1/256 of a pixel (an error up to 1/512) and the
-// GL's float transform rounds differently from this one by well under 1/1000 of a pixel.
-constexpr float kPositionSlack = 1.0f / 256.0f;
-
 // Window positions relative to the viewport's corner, y up as the GL counts them. Only the
 // rows of x, y and w are needed; written out so that the loop vectorises.
 std::vector<glm::vec2> windowPositions(const std::vector<Vector3>& positions,
@@ -32,14 +27,14 @@ std::vector<glm::vec2> windowPositions(const std::vector<Vector3>& positions,
 constexpr float kLongestEdge = 1e4f;
 
 // True when the triangle a, b, c winds the way the sign says (counter-clockwise for +1) even
-// with each corner moved by up to kPositionSlack along x and y.
-bool surelyWinds(glm::vec2 a, glm::vec2 b, glm::vec2 c, float sign) {
+// with each corner moved by up to slack along x and y.
+bool surelyWinds(glm::vec2 a, glm::vec2 b, glm::vec2 c, float sign, float slack) {
     const glm::vec2 e1 = b - a, e2 = c - a;
     const float size = std::abs(e1.x) + std::abs(e1.y) + std::abs(e2.x) + std::abs(e2.y);
     // Twice the signed area; each edge component moves by up to twice the slack, which moves
     // each product by that times the other factor and by its square.
     const float area = e1.x * e2.y - e1.y * e2.x;
-    const float d = 2.0f * kPositionSlack;
+    const float d = 2.0f * slack;
     return (size < kLongestEdge) & (sign * area > d * size + 2.0f * d * d);
 }
 
@@ -49,7 +44,7 @@ std::vector<uint16_t> trianglesThatMayShow(const std::vector<Vector3>& positions
                                            const std::vector<uint16_t>& indices,
                                            const std::vector<uint32_t>& neighbours,
                                            const glm::mat4& modelToClip, glm::vec2 viewport,
-                                           GLenum front) {
+                                           GLenum front, float slack) {
     const std::vector<glm::vec2> window = windowPositions(positions, modelToClip, viewport);
     // Back faces wind the other way from front ones.
     const float backSign = front == GL_CCW ? -1.0f : 1.0f;
@@ -57,7 +52,7 @@ std::vector<uint16_t> trianglesThatMayShow(const std::vector<Vector3>& positions
     std::vector<uint8_t> away(triangles);
     for (size_t t = 0; t < triangles; ++t)
         away[t] = surelyWinds(window[indices[3 * t]], window[indices[3 * t + 1]],
-                              window[indices[3 * t + 2]], backSign);
+                              window[indices[3 * t + 2]], backSign, slack);
     std::vector<uint8_t> shown(triangles);
     for (size_t t = 0; t < triangles; ++t)
         shown[t] = !(away[t] & away[neighbours[3 * t]] & away[neighbours[3 * t + 1]] &

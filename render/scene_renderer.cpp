@@ -9,6 +9,7 @@
 #include <IL/il.h>
 #include <IL/ilut.h>
 
+#include <cmath>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
@@ -53,6 +54,15 @@ bool backCanGo(const Mesh& mesh, const std::optional<GLenum>& winding,
            beyondNearPlane(toGlm(mesh.lowCorner), toGlm(mesh.highCorner), modelToClip);
 }
 
+// How far, in pixels, the GL may put a vertex from where the renderer computes it: a step of
+// its sub-pixel grid (twice the rounding to it) and a thousandth of a pixel for its float
+// transform rounding otherwise than this one, a few ten-thousandths in a 640-pixel window.
+float positionSlack() {
+    GLint subpixelBits = 0;
+    glGetIntegerv(GL_SUBPIXEL_BITS, &subpixelBits);
+    return std::ldexp(1.0f, -subpixelBits) + 1e-3f;
+}
+
 }  // namespace
 
 void SceneRenderer::init(const RendererFiles& files) {
@@ -86,6 +96,7 @@ void SceneRenderer::draw(const glm::mat4& view, const glm::mat4& projection) {
     GLint viewportBox[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewportBox);
     const glm::vec2 viewport(viewportBox[2], viewportBox[3]);
+    const float slack = positionSlack();
 
     int unit = 0;
     for (Mesh* mesh : scene.meshes) {
@@ -97,7 +108,7 @@ void SceneRenderer::draw(const glm::mat4& view, const glm::mat4& projection) {
                     material.texturePath ? material.texture : defaultTexture);
         if (backCanGo(*mesh, winding, modelToClip))
             mesh->draw(trianglesThatMayShow(mesh->positions, mesh->indices, mesh->neighbours,
-                                            modelToClip, viewport, *winding));
+                                            modelToClip, viewport, *winding, slack));
         else
             mesh->draw();
     }

@@ -177,6 +177,8 @@ class SceneRendererTest : public testing::Test {
 
 const Pixel background{0, 0, 64};
 
+constexpr float kSlack = 1.0f / 256.0f;  // a step of the software renderer's sub-pixel grid
+
 void expectGrey(const Pixel& pixel, const char* what) {
     EXPECT_NEAR(pixel[0], pixel[1], 1) << what;
     EXPECT_NEAR(pixel[0], pixel[2], 1) << what;
@@ -411,7 +413,7 @@ TEST(TrianglesThatMayShow, SolidSeenSquareOnLosesTheInsideOfItsFarFace) {
     }
     ASSERT_LT(expected.size(), cube.indices.size());
     EXPECT_EQ(trianglesThatMayShow(positions, cube.indices, neighbours, modelToClip,
-                                   glm::vec2(640, 360), GL_CW),
+                                   glm::vec2(640, 360), GL_CW, kSlack),
               expected);
 }
 
@@ -431,13 +433,16 @@ TEST(TrianglesThatMayShow, LeavesOutOnlyWhatFacesAwayWhateverTheRounding) {
     std::vector<uint32_t> neighbours;
     for (uint32_t t = 0; t < 6; ++t) neighbours.insert(neighbours.end(), {t, t, t});
     const glm::vec2 viewport(200, 200);
-    EXPECT_EQ(trianglesThatMayShow(positions, indices, neighbours, pixelsToClip, viewport, GL_CCW),
+    EXPECT_EQ(trianglesThatMayShow(positions, indices, neighbours, pixelsToClip, viewport, GL_CCW,
+                                   kSlack),
               (std::vector<uint16_t>{0, 1, 2, 3, 5, 4, 3, 4, 5, 6, 7, 8, 6, 8, 7}));
-    EXPECT_EQ(trianglesThatMayShow(positions, indices, neighbours, pixelsToClip, viewport, GL_CW),
-              (std::vector<uint16_t>{0, 2, 1, 3, 5, 4, 3, 4, 5, 6, 7, 8, 6, 8, 7}));
+    EXPECT_EQ(
+        trianglesThatMayShow(positions, indices, neighbours, pixelsToClip, viewport, GL_CW, kSlack),
+        (std::vector<uint16_t>{0, 2, 1, 3, 5, 4, 3, 4, 5, 6, 7, 8, 6, 8, 7}));
 
     // A triangle facing away stays while one across an edge may show.
     neighbours[3] = 0;
-    EXPECT_EQ(trianglesThatMayShow(positions, indices, neighbours, pixelsToClip, viewport, GL_CCW),
+    EXPECT_EQ(trianglesThatMayShow(positions, indices, neighbours, pixelsToClip, viewport, GL_CCW,
+                                   kSlack),
               (std::vector<uint16_t>{0, 1, 2, 0, 2, 1, 3, 5, 4, 3, 4, 5, 6, 7, 8, 6, 8, 7}));
 }
