@@ -1,5 +1,9 @@
 #include "mesh.h"
 
+#include <algorithm>
+
+#include "mesh_closure.h"
+
 namespace {
 
 void appendVectors(std::vector<Vector3>& list, const float* data, uint32_t n) {
@@ -20,6 +24,15 @@ void bindAttribute(GLuint location, GLuint buffer, GLint components) {
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glVertexAttribPointer(location, components, GL_FLOAT, GL_FALSE, components * sizeof(float),
                           nullptr);
+}
+
+// The smallest box holding every point; for no points, both corners stay at the origin.
+void boxAround(const std::vector<Vector3>& points, Vector3& low, Vector3& high) {
+    low = high = points.empty() ? Vector3() : points.front();
+    for (const Vector3& p : points) {
+        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    }
 }
 
 }  // namespace
@@ -79,6 +92,10 @@ void Mesh::build(const float* positionData, const uint16_t* indexData, uint32_t 
         tangents[i].normalize();
     }
 
+    neighbours = neighboursInSolid(positions, indices);
+    solid = !neighbours.empty();
+    boxAround(positions, lowCorner, highCorner);
+
     // Nothing to draw: no buffers, so draw() does nothing.
     if (n == 0 || f == 0) return;
     upload(positionBuffer, GL_ARRAY_BUFFER, positions);
@@ -110,14 +127,31 @@ void Mesh::draw() {
     glBindVertexArray(0);
 }
 
+void Mesh::draw(const std::vector<uint16_t>& triangles) {
+    if (vertexArray == 0 || triangles.empty()) return;
+    glBindVertexArray(vertexArray);
+    if (chosenIndexBuffer == 0) glGenBuffers(1, &chosenIndexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, chosenIndexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, triangles.size() * sizeof(uint16_t), triangles.data(),
+                 GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(triangles.size()), GL_UNSIGNED_SHORT,
+                   nullptr);
+    // The layout keeps its own element buffer for the next full draw.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    glBindVertexArray(0);
+}
+
 void Mesh::release() {
     if (vertexArray != 0) glDeleteVertexArrays(1, &vertexArray);
     vertexArray = 0;
-    for (GLuint* buffer :
-         {&positionBuffer, &normalBuffer, &texCoordBuffer, &tangentBuffer, &indexBuffer}) {
+    for (GLuint* buffer : {&positionBuffer, &normalBuffer, &texCoordBuffer, &tangentBuffer,
+                           &indexBuffer, &chosenIndexBuffer}) {
         if (*buffer != 0) glDeleteBuffers(1, buffer);
         *buffer = 0;
     }
+    solid = false;
+    neighbours.clear();
+    lowCorner = highCorner = Vector3();
     positions.clear();
     normals.clear();
     tangents.clear();

@@ -21,6 +21,13 @@ class Mesh {
     GLuint positionBuffer = 0, normalBuffer = 0, texCoordBuffer = 0, tangentBuffer = 0,
            indexBuffer = 0;
     GLuint vertexArray = 0;
+    GLuint chosenIndexBuffer = 0;  // holds the triangles of the last draw(triangles)
+    // Set by build: the triangles bound solids wound counter-clockwise seen from outside, so
+    // that a viewer outside them sees no back face, and then the triangle across each edge
+    // (see neighboursInSolid).
+    bool solid = false;
+    std::vector<uint32_t> neighbours;
+    Vector3 lowCorner, highCorner;  // the box around the positions, set by build
 
     Mesh() = default;
     Mesh(const Mesh&) = delete;
@@ -28,11 +35,14 @@ class Mesh {
     ~Mesh();
 
     // Copies n vertices and f triangles, derives normals (when none are given) and tangents,
-    // and uploads the five buffers and their layout. normals and texCoords may be null.
+    // finds whether they bound a solid and their box, and uploads the five buffers and their
+    // layout. normals and texCoords may be null.
     void build(const float* positions, const uint16_t* indices, uint32_t n, uint32_t f,
                const float* normals, const float* texCoords);
     // Draws every triangle with whatever program is current.
     void draw();
+    // Draws the given triangles (three indices each into this mesh's vertices) instead.
+    void draw(const std::vector<uint16_t>& triangles);
     // Deletes the buffers and the layout and empties the lists.
     void release();
 

@@ -3,7 +3,8 @@
 # Passes per second of the built viewer (--pose, its 640x360 window, under Xvfb and Mesa's
 # software renderer) on still clips of 1, 4 and 16 markers, so one model on each: how drawing
 # scales with the models on screen. With BEFORE_BUILD_DIR (another build of the viewer, e.g.
-# of main), that viewer runs on the same clips in the same run, before this build's.
+# of main), that viewer runs on the same clips in the same run, before this build's; each
+# viewer reads its shaders and model from its own build's data directory.
 # The clip plays with --loop as fast as the viewer goes; a pass prints one "markerCenter" line
 # per model, so the lines written over SECONDS (default 6, after 2 of start-up) count passes.
 # With EXTRA_OPTIONS (e.g. EXTRA_OPTIONS=--hud), this build's viewer runs each clip once more
@@ -27,7 +28,7 @@ measure() {
   local label=$1 build=$2 n=$3 out="$work/out.txt"
   # Options are words: unquoted on purpose.
   # shellcheck disable=SC2086
-  (cd "$root/build/data" && exec stdbuf -oL "$build/bin/arviewer" --pose --loop ${4:-} "$work/grid$n.avi") \
+  (cd "$build/data" && exec stdbuf -oL "$build/bin/arviewer" --pose --loop ${4:-} "$work/grid$n.avi") \
     > "$out" &
   local pid=$!
   sleep 2

@@ -6,6 +6,7 @@
 // puts the viewer on the -z side; reading the light's z along the direction to the viewer keeps
 // a light "in front" in front either way.
 
+uniform mat4 projection_matrix;
 uniform vec4 light;
 uniform float glossiness;
 uniform vec3 surfaceColor;
@@ -15,7 +16,6 @@ varying vec3 eyePosition;
 varying vec3 eyeNormal;
 varying vec3 eyeTangent;
 varying vec2 surfaceTexCoord;
-varying vec3 viewerDirection;
 
 const float ambient = 0.3;          // keeps the side away from the light readable
 const float shininess = 32.0;       // width of the highlight
@@ -31,9 +31,16 @@ float strandHighlight(vec3 n, vec3 halfway) {
     return pow(sqrt(max(1.0 - cosine * cosine, 0.0)), shininess);
 }
 
+// Depth grows along the projection's third row, so the viewer lies the other way. It is taken
+// as one direction for every fragment (exact for a parallel projection), so the fragment reads
+// it from the projection rather than have every vertex carry it.
+vec3 viewerDirection() {
+    return -vec3(projection_matrix[0][2], projection_matrix[1][2], projection_matrix[2][2]);
+}
+
 void main() {
     vec3 n = normalize(eyeNormal);
-    vec3 toViewer = normalize(viewerDirection);
+    vec3 toViewer = normalize(viewerDirection());
     vec3 lightPosition = vec3(light.xy, 0.0) + light.z * toViewer;
     vec3 toLight = normalize(lightPosition - eyePosition * light.w);
 

@@ -15,7 +15,6 @@ varying vec3 eyePosition;
 varying vec3 eyeNormal;
 varying vec3 eyeTangent;
 varying vec2 surfaceTexCoord;
-varying vec3 viewerDirection;
 
 void main() {
     vec4 eye = view_matrix * vec4(position, 1.0);
@@ -25,9 +24,5 @@ void main() {
     // A tangent lies in the surface and so transforms like any direction on it.
     eyeTangent = (view_matrix * vec4(tangents, 0.0)).xyz;
     surfaceTexCoord = texCoord;
-    // Depth grows along the projection's third row, so the viewer lies the other way. The
-    // viewer's projection is parallel, which makes this one direction for every fragment.
-    viewerDirection = -vec3(projection_matrix[0][2], projection_matrix[1][2],
-                            projection_matrix[2][2]);
     gl_Position = projection_matrix * eye;
 }

@@ -2,10 +2,14 @@
 
 #include "scene_renderer.h"
 
+#include "front_faces.h"
+#include "solid_view.h"
+
 #define ILUT_USE_OPENGL
 #include <IL/il.h>
 #include <IL/ilut.h>
 
+#include <cmath>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
@@ -40,6 +44,25 @@ void bindTexture(GLint sampler, int unit, GLuint texture) {
     glUniform1i(sampler, unit);
 }
 
+glm::vec3 toGlm(const Vector3& v) { return {v.x, v.y, v.z}; }
+
+// The back of a solid can be left out where front faces hide it all: with the winding its
+// outward faces show known, and the viewer outside it.
+bool backCanGo(const Mesh& mesh, const std::optional<GLenum>& winding,
+               const glm::mat4& modelToClip) {
+    return winding && mesh.solid &&
+           beyondNearPlane(toGlm(mesh.lowCorner), toGlm(mesh.highCorner), modelToClip);
+}
+
+// How far, in pixels, the GL may put a vertex from where the renderer computes it: a step of
+// its sub-pixel grid (twice the rounding to it) and a thousandth of a pixel for its float
+// transform rounding otherwise than this one, a few ten-thousandths in a 640-pixel window.
+float positionSlack() {
+    GLint subpixelBits = 0;
+    glGetIntegerv(GL_SUBPIXEL_BITS, &subpixelBits);
+    return std::ldexp(1.0f, -subpixelBits) + 1e-3f;
+}
+
 }  // namespace
 
 void SceneRenderer::init(const RendererFiles& files) {
@@ -71,6 +94,14 @@ void SceneRenderer::draw(const Scene& model, const glm::mat4& view, const glm::m
     const glm::mat4 viewIT = glm::transpose(glm::inverse(view));
     glUniformMatrix4fv(uniforms.viewIT, 1, GL_FALSE, glm::value_ptr(viewIT));
 
+    // Each back face left out is a triangle less for the GL to shade, set up and rasterise.
+    const std::optional<GLenum> winding = outwardWinding(view, projection);
+    const glm::mat4 modelToClip = projection * view;
+    GLint viewportBox[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewportBox);
+    const glm::vec2 viewport(viewportBox[2], viewportBox[3]);
+    const float slack = positionSlack();
+
     int unit = 0;
     for (Mesh* mesh : model.meshes) {
         const Material& material = materialOf(*mesh, model, defaultMaterial);
@@ -79,7 +110,11 @@ void SceneRenderer::draw(const Scene& model, const glm::mat4& view, const glm::m
         // A textured material whose image failed to load keeps its texture 0.
         bindTexture(uniforms.colorTexture, unit++,
                     material.texturePath ? material.texture : defaultTexture);
-        mesh->draw();
+        if (backCanGo(*mesh, winding, modelToClip))
+            mesh->draw(trianglesThatMayShow(mesh->positions, mesh->indices, mesh->neighbours,
+                                            modelToClip, viewport, *winding, slack));
+        else
+            mesh->draw();
     }
     program->unuse();
 }

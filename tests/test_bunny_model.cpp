@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
+
+#include "mesh_closure.h"
 
 namespace {
 
@@ -55,6 +58,22 @@ TEST_F(BunnyModel, IsATexturedTriangleMeshOfViewerSizeStandingOnTheGround) {
     EXPECT_NEAR(low.y + high.y, 0.0f, 0.1f);
     EXPECT_GT(high.z - low.z, high.x - low.x);
     EXPECT_GT(high.z - low.z, high.y - low.y);
+}
+
+// The viewer leaves out the back of a solid, nearly half the triangles it draws.
+TEST_F(BunnyModel, EveryMeshBoundsASolidWoundOutward) {
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        const aiMesh* mesh = scene->mMeshes[m];
+        std::vector<Vector3> positions;
+        for (unsigned v = 0; v < mesh->mNumVertices; ++v)
+            positions.emplace_back(mesh->mVertices[v].x, mesh->mVertices[v].y,
+                                   mesh->mVertices[v].z);
+        std::vector<uint16_t> indices;
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f)
+            for (unsigned k = 0; k < 3; ++k)
+                indices.push_back(static_cast<uint16_t>(mesh->mFaces[f].mIndices[k]));
+        EXPECT_FALSE(neighboursInSolid(positions, indices).empty()) << "mesh " << m;
+    }
 }
 
 // Faces wound counter-clockwise from outside enclose a positive volume; vertex normals lean the

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <set>
 #include <vector>
 
 #include "mesh.h"
 #include "support/gl_window.h"
+#include "support/solid_cube.h"
 
 namespace {
 
@@ -66,12 +68,16 @@ std::set<GLuint> bufferNames(const Mesh& mesh) {
             mesh.indexBuffer};
 }
 
-// Primitives that one draw of the mesh sends down the pipeline.
-GLuint primitivesDrawn(Mesh& mesh) {
+// Primitives that one draw of the mesh (of all its triangles, or of the ones given) sends
+// down the pipeline.
+GLuint primitivesDrawn(Mesh& mesh, const std::vector<uint16_t>* triangles = nullptr) {
     GLuint query = 0;
     glGenQueries(1, &query);
     glBeginQuery(GL_PRIMITIVES_GENERATED, query);
-    mesh.draw();
+    if (triangles)
+        mesh.draw(*triangles);
+    else
+        mesh.draw();
     glEndQuery(GL_PRIMITIVES_GENERATED);
     GLuint primitives = 0;
     glGetQueryObjectuiv(query, GL_QUERY_RESULT, &primitives);
@@ -194,6 +200,24 @@ TEST_F(MeshTest, DrawRequestsEveryIndex) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(MeshTest, DrawOfGivenTrianglesDrawsThoseAndLeavesTheFullListInPlace) {
+    const int before = liveBufferCount();
+    Mesh mesh;
+    build(mesh, kTwoSquares);
+    const std::vector<uint16_t> last{4, 6, 7};
+    EXPECT_EQ(primitivesDrawn(mesh, &last), 1u);
+    const int withGivenTriangles = liveBufferCount();
+    EXPECT_EQ(primitivesDrawn(mesh), kTwoSquares.triangleCount());
+    EXPECT_EQ(primitivesDrawn(mesh, &last), 1u);
+    EXPECT_EQ(liveBufferCount(), withGivenTriangles) << "one buffer serves every such draw";
+    GLint elements = -1;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elements);
+    EXPECT_EQ(elements, 0);
+    mesh.release();
+    EXPECT_EQ(liveBufferCount(), before);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(MeshTest, MeshWithoutTrianglesMakesNoBuffersAndDrawsNothing) {
     const MeshData empties[] = {{}, {{0, 0, 0, 1, 0, 0, 0, 1, 0}, {}, {}, {}}};
     for (const MeshData& data : empties) {
@@ -204,6 +228,87 @@ TEST_F(MeshTest, MeshWithoutTrianglesMakesNoBuffersAndDrawsNothing) {
         EXPECT_EQ(primitivesDrawn(mesh), 0u);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
+}
+
+MeshData meshOf(const SolidCube& cube) { return {cube.positions, cube.indices, {}, {}}; }
+
+MeshData turnedInsideOut(MeshData data) {
+    for (size_t t = 0; t < data.indices.size(); t += 3)
+        std::swap(data.indices[t + 1], data.indices[t + 2]);
+    return data;
+}
+
+MeshData halfSize(MeshData data) {
+    for (float& coordinate : data.positions) coordinate *= 0.5f;
+    return data;
+}
+
+MeshData withFirstFaceTwice(MeshData data) {
+    data.indices.insert(data.indices.end(), data.indices.begin(), data.indices.begin() + 6);
+    return data;
+}
+
+// Two cubes side by side in one mesh, the second shifted along x.
+MeshData besideEachOther(const MeshData& first, const MeshData& second) {
+    MeshData both = first;
+    const uint16_t base = static_cast<uint16_t>(first.vertexCount());
+    for (size_t k = 0; k < second.positions.size(); ++k)
+        both.positions.push_back(second.positions[k] + (k % 3 == 0 ? 5.0f : 0.0f));
+    for (uint16_t index : second.indices) both.indices.push_back(base + index);
+    return both;
+}
+
+TEST_F(MeshTest, SolidOnlyWhenTheTrianglesCloseAndWindOutward) {
+    const MeshData cube = meshOf(SolidCube());
+    const struct {
+        const char* what;
+        MeshData data;
+        bool solid;
+    } cases[] = {
+        {"the cube", cube, true},
+        {"faces of 3 by 3 squares", meshOf(SolidCube(3)), true},
+        {"two cubes", besideEachOther(cube, cube), true},
+        {"inside out", turnedInsideOut(cube), false},
+        // The whole still encloses a positive volume: each piece must on its own.
+        {"the smaller of two inside out", besideEachOther(cube, halfSize(turnedInsideOut(cube))),
+         false},
+        {"a face missing", meshOf(SolidCube().without({3})), false},
+        {"a face twice", withFirstFaceTwice(cube), false},
+        {"two squares", kTwoSquares, false},
+        {"no triangles", {cube.positions, {}, {}, {}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Mesh mesh;
+        build(mesh, c.data);
+        EXPECT_EQ(mesh.solid, c.solid);
+        EXPECT_EQ(mesh.neighbours.size(), c.solid ? c.data.indices.size() : 0u);
+    }
+
+    Mesh mesh;
+    build(mesh, besideEachOther(cube, cube));
+    expectVector(mesh.lowCorner, -1, -1, -1);
+    expectVector(mesh.highCorner, 6, 1, 1);
+    // Across each edge lies the triangle that runs along it the other way, at the same places.
+    const auto place = [&](uint16_t index) {
+        const Vector3& p = mesh.positions[index];
+        return std::array<float, 3>{p.x, p.y, p.z};
+    };
+    for (size_t t = 0; t < mesh.indices.size() / 3; ++t)
+        for (int k = 0; k < 3; ++k) {
+            const size_t other = mesh.neighbours[3 * t + k];
+            ASSERT_LT(other, mesh.indices.size() / 3);
+            int runsBack = 0;
+            for (int m = 0; m < 3; ++m)
+                runsBack +=
+                    place(mesh.indices[3 * other + m]) ==
+                        place(mesh.indices[3 * t + (k + 1) % 3]) &&
+                    place(mesh.indices[3 * other + (m + 1) % 3]) == place(mesh.indices[3 * t + k]);
+            EXPECT_EQ(runsBack, 1) << "triangle " << t << ", edge " << k;
+        }
+    mesh.release();
+    EXPECT_FALSE(mesh.solid);
+    EXPECT_TRUE(mesh.neighbours.empty());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -13,8 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "front_faces.h"
+#include "mesh_closure.h"
 #include "scene_renderer.h"
 #include "support/gl_window.h"
+#include "support/solid_cube.h"
 
 namespace {
 
@@ -41,6 +46,21 @@ Pixel readPixel(int x, int y) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
     return {rgb[0], rgb[1], rgb[2]};
+}
+
+// The whole window, bottom row first.
+std::vector<unsigned char> windowPixels() {
+    std::vector<unsigned char> rgb(640 * 360 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 640, 360, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+}
+
+// Pixels with some red, which the background has none of.
+int litPixels(const std::vector<unsigned char>& rgb) {
+    int count = 0;
+    for (size_t k = 0; k < rgb.size(); k += 3) count += rgb[k] > 0 ? 1 : 0;
+    return count;
 }
 
 GLint readInt(GLenum what) {
@@ -114,6 +134,22 @@ class SceneRendererTest : public testing::Test {
         renderer.scene.addMesh(meshes.back().get());
     }
 
+    // The cube as the scene's one mesh, with the default material and normals pointing away
+    // from its centre.
+    void setCube(const SolidCube& cube) {
+        std::vector<float> normals;
+        for (size_t k = 0; k < cube.positions.size(); k += 3) {
+            const glm::vec3 n = glm::normalize(glm::make_vec3(&cube.positions[k]));
+            normals.insert(normals.end(), {n.x, n.y, n.z});
+        }
+        meshes.push_back(std::make_unique<Mesh>());
+        meshes.back()->build(cube.positions.data(), cube.indices.data(),
+                             static_cast<uint32_t>(cube.positions.size() / 3),
+                             static_cast<uint32_t>(cube.indices.size() / 3), normals.data(),
+                             nullptr);
+        renderer.scene.meshes = {meshes.back().get()};
+    }
+
     // By default with the viewer's projection for a 640 by 360 frame.
     void drawFrame(const glm::mat4& view = glm::scale(glm::mat4(1.0f), glm::vec3(modelScale)),
                    const glm::mat4& projection =
@@ -140,6 +176,8 @@ class SceneRendererTest : public testing::Test {
 };
 
 const Pixel background{0, 0, 64};
+
+constexpr float kSlack = 1.0f / 256.0f;  // a step of the software renderer's sub-pixel grid
 
 void expectGrey(const Pixel& pixel, const char* what) {
     EXPECT_NEAR(pixel[0], pixel[1], 1) << what;
@@ -304,4 +342,107 @@ TEST_F(SceneRendererTest, FrameUniformsWithAnEmptyScene) {
         EXPECT_NEAR(viewIT[12 + column], 0.0f, 1e-6f);
     }
     EXPECT_NEAR(viewIT[15], 1.0f, 1e-6f);
+}
+
+// A solid drawn without the inside of its back looks exactly as drawn whole: under the viewer's
+// parallel projection and a perspective one, through a mirroring view, and with the viewer
+// inside it, where the back faces are all there is to see. The reference is the cube with
+// one face taken off that the viewer cannot see, which leaves it open and so drawn whole.
+// (The pixels of an outline, where a back face may win the depth test by rounding, are
+// where leaving out every back face would show.)
+TEST_F(SceneRendererTest, LeavingOutBackFacesChangesNoPixel) {
+    const glm::mat4 identity(1.0f);
+    const glm::mat4 parallel = glm::scale(identity, glm::vec3(1.0f, 640.0f / 360.0f, 1.0f));
+    const glm::mat4 perspective = glm::perspective(0.8f, 640.0f / 360.0f, 0.5f, 50.0f);
+    const glm::mat4 turn = glm::rotate(identity, 0.5f, glm::normalize(glm::vec3(1, 2, 0)));
+    const glm::mat4 ahead = glm::translate(identity, glm::vec3(0, 0, -6));
+    const glm::mat4 mirror = glm::scale(identity, glm::vec3(-1, 1, 1));
+    constexpr int minusZ = 0, plusZ = 1;  // face numbers
+    const struct {
+        const char* what;
+        glm::mat4 view, projection;
+        int unseenFace;
+    } cases[] = {
+        // The parallel projection's viewer is on the -z side.
+        {"parallel", glm::scale(identity, glm::vec3(0.3f)) * turn, parallel, plusZ},
+        {"mirrored parallel", glm::scale(identity, glm::vec3(0.3f)) * mirror * turn, parallel,
+         plusZ},
+        {"perspective", ahead * turn, perspective, minusZ},
+        {"mirrored perspective", ahead * mirror * turn, perspective, minusZ},
+        {"viewer inside", glm::scale(identity, glm::vec3(3.0f)), perspective, plusZ},
+    };
+    glEnable(GL_DEPTH_TEST);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setCube(SolidCube(4));
+        ASSERT_TRUE(meshes.back()->solid);
+        drawFrame(c.view, c.projection);
+        const std::vector<unsigned char> solid = windowPixels();
+        setCube(SolidCube(4).without({c.unseenFace}));
+        ASSERT_FALSE(meshes.back()->solid);
+        drawFrame(c.view, c.projection);
+        EXPECT_TRUE(solid == windowPixels());
+        EXPECT_GT(litPixels(solid), 1000) << "the cube is seen";
+    }
+    glDisable(GL_DEPTH_TEST);
+}
+
+// Seen square on, the cube's near face stays, its sides stand edge on and stay, and of its
+// far face the triangles along its border stay: they meet the sides, which may show. The
+// triangles inside the far face go.
+TEST(TrianglesThatMayShow, SolidSeenSquareOnLosesTheInsideOfItsFarFace) {
+    const SolidCube cube(4);
+    std::vector<Vector3> positions;
+    for (size_t k = 0; k < cube.positions.size(); k += 3)
+        positions.emplace_back(cube.positions[k], cube.positions[k + 1], cube.positions[k + 2]);
+    const std::vector<uint32_t> neighbours = neighboursInSolid(positions, cube.indices);
+    ASSERT_FALSE(neighbours.empty());
+    // The viewer's parallel projection looks along +z, so the far face is the +z one.
+    const glm::mat4 modelToClip = glm::scale(glm::mat4(1.0f), glm::vec3(0.3f, 0.3f * 16 / 9, 0.3f));
+    const auto onBorder = [&](uint16_t a, uint16_t b) {
+        return (std::abs(positions[a].x) == 1 && positions[a].x == positions[b].x) ||
+               (std::abs(positions[a].y) == 1 && positions[a].y == positions[b].y);
+    };
+    std::vector<uint16_t> expected;
+    for (size_t t = 0; t < cube.indices.size(); t += 3) {
+        const uint16_t* corner = &cube.indices[t];
+        const bool farFace = static_cast<int>(t / 3) / cube.trianglesPerFace() == 1;
+        const bool meetsSide = onBorder(corner[0], corner[1]) || onBorder(corner[1], corner[2]) ||
+                               onBorder(corner[2], corner[0]);
+        if (!farFace || meetsSide) expected.insert(expected.end(), corner, corner + 3);
+    }
+    ASSERT_LT(expected.size(), cube.indices.size());
+    EXPECT_EQ(trianglesThatMayShow(positions, cube.indices, neighbours, modelToClip,
+                                   glm::vec2(640, 360), GL_CW, kSlack),
+              expected);
+}
+
+// Model units are window pixels here: the identity puts the viewport's 200 pixels across
+// -1 to 1, so the model is scaled by 1/100 and shifted by -1.
+TEST(TrianglesThatMayShow, LeavesOutOnlyWhatFacesAwayWhateverTheRounding) {
+    const glm::mat4 pixelsToClip = glm::translate(glm::mat4(1.0f), glm::vec3(-1, -1, 0)) *
+                                   glm::scale(glm::mat4(1.0f), glm::vec3(0.01f));
+    const std::vector<Vector3> positions = {
+        {10, 10, 0}, {50, 10, 0},   {10, 50, 0},       // a counter-clockwise triangle
+        {10, 10, 0}, {50, 10, 0},   {30, 10.001f, 0},  // a sliver, a hair off a line
+        {10, 10, 0}, {1e5f, 10, 0}, {10, 50, 0},       // reaching far out of the window
+    };
+    // Each triangle both ways round, counter-clockwise first, and each its own neighbour, so
+    // that only its own facing counts.
+    const std::vector<uint16_t> indices = {0, 1, 2, 0, 2, 1, 3, 5, 4, 3, 4, 5, 6, 7, 8, 6, 8, 7};
+    std::vector<uint32_t> neighbours;
+    for (uint32_t t = 0; t < 6; ++t) neighbours.insert(neighbours.end(), {t, t, t});
+    const glm::vec2 viewport(200, 200);
+    EXPECT_EQ(trianglesThatMayShow(positions, indices, neighbours, pixelsToClip, viewport, GL_CCW,
+                                   kSlack),
+              (std::vector<uint16_t>{0, 1, 2, 3, 5, 4, 3, 4, 5, 6, 7, 8, 6, 8, 7}));
+    EXPECT_EQ(
+        trianglesThatMayShow(positions, indices, neighbours, pixelsToClip, viewport, GL_CW, kSlack),
+        (std::vector<uint16_t>{0, 2, 1, 3, 5, 4, 3, 4, 5, 6, 7, 8, 6, 8, 7}));
+
+    // A triangle facing away stays while one across an edge may show.
+    neighbours[3] = 0;
+    EXPECT_EQ(trianglesThatMayShow(positions, indices, neighbours, pixelsToClip, viewport, GL_CCW,
+                                   kSlack),
+              (std::vector<uint16_t>{0, 1, 2, 0, 2, 1, 3, 5, 4, 3, 4, 5, 6, 7, 8, 6, 8, 7}));
 }
