@@ -9,3 +9,4 @@ void bindDetectionRecords(pybind11::module_& module);
 void bindDetection(pybind11::module_& module);
 void bindMarkerImage(pybind11::module_& module);
 void bindCalibration(pybind11::module_& module);
+void bindBoard(pybind11::module_& module);

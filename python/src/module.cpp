@@ -10,4 +10,5 @@ PYBIND11_MODULE(_arviewer, module) {
     bindDetection(module);
     bindMarkerImage(module);
     bindCalibration(module);
+    bindBoard(module);
 }
