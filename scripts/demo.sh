@@ -20,6 +20,19 @@ if [[ ! -f "$picture" ]]; then
     -fill '#f0f0ff' -draw 'circle 256,256 256,96' -fill '#ff4060' -draw 'circle 256,256 256,176' \
     "$picture"
 fi
+# A scene for --scene: make_models' box, from two of its files, on two of the clip's markers,
+# the rabbit on the others.
+scene="$root/build/demo/scene.yml"
+if [[ ! -f "$scene" ]]; then
+  mkdir -p "$root/build/demo/models"
+  "$root/build/bin/make_models" "$root/build/demo/models" > /dev/null
+  cat > "$scene" << 'EOF'
+markers:
+  - {id: 433, side: 5, model: models/box.glb, scale: fit}
+  - {id: 77, side: 5, model: models/box.obj, scale: 1.5, rotate: [0, 0, 45]}
+default: {model: ../data/bunny.3DS, scale: fit}
+EOF
+fi
 viewer_args=("$video" "$picture")
 
 cd "$root/build/data"
