@@ -21,15 +21,19 @@ bool startPlayback(const ViewerOptions& options, const SourceSettings& settings,
     playback.total = frames > 0 && frames <= INT_MAX ? static_cast<int>(frames) : 0;
     if (options.recordPath.empty()) return true;
     playback.recording = true;
-    if (playback.recorder.open(options.recordPath, pictureSize, rate > 0 ? rate : 30.0))
+    if (playback.recorder.open(options.recordPath, pictureSize, rate > 0 ? rate : 30.0)) {
+        playback.reader = std::make_unique<FrameReader>(source);
         return true;
+    }
     std::fprintf(stderr, "arviewer: cannot write %s\n", options.recordPath.c_str());
     return false;
 }
 
 bool readNextFrame(media::VideoCapture& source, VideoPlayback& playback, cv::Mat& frame) {
     if (playback.realtime) playback.clock.waitForNextFrame();
-    bool read = source.read(frame);
+    bool read = playback.reader ? playback.reader->next(frame) : source.read(frame);
+    // At its end the source is the pass's own again, as if it had been read here all along.
+    if (!read) playback.reader.reset();
     playback.startedOver =
         !read && playback.loop && playback.framesRead > 0 && source.set(cv::CAP_PROP_POS_FRAMES, 0);
     if (playback.startedOver) read = source.read(frame);
