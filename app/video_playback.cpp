@@ -19,12 +19,14 @@ bool startPlayback(const ViewerOptions& options, const SourceSettings& settings,
     // A picture file or a stream reports no count, or -2^63, which no int holds.
     const double frames = source.get(cv::CAP_PROP_FRAME_COUNT);
     playback.total = frames > 0 && frames <= INT_MAX ? static_cast<int>(frames) : 0;
+    // A camera is read when the pass asks, for its latest picture; a looped file is set back to
+    // its start by the pass.
+    if (!settings.useCamera && !playback.loop)
+        playback.reader = std::make_unique<FrameReader>(source);
     if (options.recordPath.empty()) return true;
     playback.recording = true;
-    if (playback.recorder.open(options.recordPath, pictureSize, rate > 0 ? rate : 30.0)) {
-        playback.reader = std::make_unique<FrameReader>(source);
+    if (playback.recorder.open(options.recordPath, pictureSize, rate > 0 ? rate : 30.0))
         return true;
-    }
     std::fprintf(stderr, "arviewer: cannot write %s\n", options.recordPath.c_str());
     return false;
 }
