@@ -19,6 +19,10 @@ bool startPlayback(const ViewerOptions& options, const SourceSettings& settings,
     // A picture file or a stream reports no count, or -2^63, which no int holds.
     const double frames = source.get(cv::CAP_PROP_FRAME_COUNT);
     playback.total = frames > 0 && frames <= INT_MAX ? static_cast<int>(frames) : 0;
+    // A camera is read when the pass asks, for its latest picture; a looped file is set back to
+    // its start by the pass.
+    if (!settings.useCamera && !playback.loop)
+        playback.reader = std::make_unique<FrameReader>(source);
     if (options.recordPath.empty()) return true;
     playback.recording = true;
     if (playback.recorder.open(options.recordPath, pictureSize, rate > 0 ? rate : 30.0))
@@ -29,7 +33,9 @@ bool startPlayback(const ViewerOptions& options, const SourceSettings& settings,
 
 bool readNextFrame(media::VideoCapture& source, VideoPlayback& playback, cv::Mat& frame) {
     if (playback.realtime) playback.clock.waitForNextFrame();
-    bool read = source.read(frame);
+    bool read = playback.reader ? playback.reader->next(frame) : source.read(frame);
+    // At its end the source is the pass's own again, as if it had been read here all along.
+    if (!read) playback.reader.reset();
     playback.startedOver =
         !read && playback.loop && playback.framesRead > 0 && source.set(cv::CAP_PROP_POS_FRAMES, 0);
     if (playback.startedOver) read = source.read(frame);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <opencv2/core.hpp>
 #include <string>
 
 #include "command_line.h"
+#include "frame_reader.h"
 #include "playback_clock.h"
 #include "viewer_options.h"
 #include "window_recorder.h"
@@ -21,11 +23,15 @@ struct VideoPlayback {
     int framesRead = 0;
     bool startedOver = false;  // the last frame read is the first of the video played again
     bool reportedEmptySource = false;
+    // A video file's frames, decoded ahead on a thread of their own, until its end. Declared
+    // last, so that its thread ends before anything else here goes.
+    std::unique_ptr<FrameReader> reader;
 };
 
-// Sets playback up once the source is open: pacing for --realtime, and for --record the output
-// file at the given picture size and the source's frame rate. False (with one line on
-// standard error) when the output file cannot be written.
+// Sets playback up once the source is open: pacing for --realtime; a video file played once
+// read from then on by a reader of its own; and for --record the output file at the given
+// picture size and the source's frame rate. False (with one line on standard error) when the
+// output file cannot be written.
 bool startPlayback(const ViewerOptions& options, const SourceSettings& settings,
                    media::VideoCapture& source, cv::Size pictureSize, VideoPlayback& playback);
 
