@@ -18,11 +18,19 @@ double rotationAngle(const cv::Vec3d& a, const cv::Vec3d& b) {
 }
 
 cv::Vec3d rotationToward(const cv::Vec3d& a, const cv::Vec3d& b, double fraction) {
-    cv::Matx33d ra, step;
-    cv::Rodrigues(a, ra);
-    cv::Rodrigues(rotationBetween(a, b) * fraction, step);
+    return RotationPath(a, b).at(fraction);
+}
+
+RotationPath::RotationPath(const cv::Vec3d& a, const cv::Vec3d& b)
+    : between_(rotationBetween(a, b)) {
+    cv::Rodrigues(a, from_);
+}
+
+cv::Vec3d RotationPath::at(double fraction) const {
+    cv::Matx33d step;
+    cv::Rodrigues(between_ * fraction, step);
     cv::Vec3d result;
-    cv::Rodrigues(ra * step, result);
+    cv::Rodrigues(from_ * step, result);
     return result;
 }
 
