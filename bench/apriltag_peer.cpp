@@ -64,11 +64,11 @@ PrintedSquare printedTag36h11(int id) {
     return print;
 }
 
-AprilTagDetector::AprilTagDetector()
+AprilTagDetector::AprilTagDetector(float decimate)
     : family_(tag36h11_create()), detector_(apriltag_detector_create()) {
     apriltag_detector_add_family(detector_, family_);
     detector_->nthreads = 1;
-    detector_->quad_decimate = 1.0f;
+    detector_->quad_decimate = decimate;
 }
 
 AprilTagDetector::~AprilTagDetector() {

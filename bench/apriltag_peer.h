@@ -33,11 +33,12 @@ struct TagDetection {
     std::optional<SquarePose> pose;
 };
 
-// tag36h11 with up to 2 bits corrected (the library's default), one thread, no decimation,
-// every other setting at its default.
+// tag36h11 with up to 2 bits corrected (the library's default), one thread, no decimation
+// unless asked (quad_decimate: the quads are searched in an image shrunk by that factor, the
+// library's own speed setting), every other setting at its default.
 class AprilTagDetector {
   public:
-    AprilTagDetector();
+    explicit AprilTagDetector(float decimate = 1.0f);
     ~AprilTagDetector();
     AprilTagDetector(const AprilTagDetector&) = delete;
     AprilTagDetector& operator=(const AprilTagDetector&) = delete;

@@ -255,7 +255,9 @@ bool readVerifiedCode(const CellValues& cells, CodeReading& reading) {
     const Tones tones = normalised(cells, *light);
     const bool plain = verifyTones(cells, *light, tones, reading);
     // A glow could explain a light finger's cells as lit ink: what a finger covers stays so.
-    if (plain && reading.covered) return true;
+    // And a reading with no cell unclear stays whatever the glow's would be: it is kept unless
+    // that leaves fewer unclear.
+    if (plain && (reading.covered || reading.unclearCells == 0)) return true;
     std::optional<MarkerGlow> glow = glowOver(cells, *light, tones);
     if (!glow) return plain;
     const Tones unlit = withoutGlow(cells, *light, *glow);

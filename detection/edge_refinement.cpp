@@ -277,8 +277,9 @@ bool refineEdges(const cv::Mat& gray, const EdgeReach& reach, bool fitNarrow, Qu
         measured.insert(measured.end(), points.begin(), points.end());
     }
     // Sides that the frame's edge cuts through their paper are measured again with the paper's
-    // grey that the others show.
-    const float paper = paperGrey(measured);
+    // grey that the others show (worked out only for them).
+    const bool anyUnclear = std::find(fits, fits + 4, SideFit::Unclear) != fits + 4;
+    const float paper = anyUnclear ? paperGrey(measured) : kUnknown;
     for (int k = 0; k < 4; ++k) {
         const cv::Point2f from = quad[k], to = quad[(k + 1) % 4];
         bool cutOff;

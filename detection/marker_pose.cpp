@@ -29,8 +29,16 @@ std::vector<cv::Point3d> markerCorners(double side) {
 
 double cornerError(const Quad& corners, const CameraModel& camera, double markerSide,
                    const MarkerPose& pose) {
-    const std::vector<cv::Point2d> image(corners.begin(), corners.end());
-    return reprojectionError(markerCorners(markerSide), image, camera, pose.rvec, pose.tvec);
+    return CornerFit(corners, camera, markerSide).error(pose);
+}
+
+CornerFit::CornerFit(const Quad& corners, const CameraModel& camera, double markerSide)
+    : object_(markerCorners(markerSide)),
+      image_(corners.begin(), corners.end()),
+      lens_(lensProjection(camera)) {}
+
+double CornerFit::error(const MarkerPose& pose) const {
+    return reprojectionError(object_, image_, lens_, pose.rvec, pose.tvec);
 }
 
 bool nearlyAsGood(const MarkerPose& candidate, const MarkerPose& better) {
@@ -49,8 +57,8 @@ bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double m
     return estimateMarkerPose(corners, camera, markerSide, nearestToPrevious, pose);
 }
 
-bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double markerSide,
-                        const PoseChoice& choose, MarkerPose& pose) {
+std::vector<MarkerPose> poseCandidates(const Quad& corners, const CameraModel& camera,
+                                       double markerSide) {
     const std::vector<cv::Point3d> object = markerCorners(markerSide);
     const std::vector<cv::Point2d> image(corners.begin(), corners.end());
     std::vector<MarkerPose> solutions;
@@ -72,14 +80,31 @@ bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double m
         // The planar-square solution breaks down for a square seen exactly face on, where its
         // two tilts merge; the general solver takes over there.
         if (solutions.empty() || solutions[0].error > kFallbackError) solve(cv::SOLVEPNP_SQPNP);
-        if (solutions.empty()) return false;
-        pose = solutions[std::min(choose(solutions), solutions.size() - 1)];
+    } catch (const cv::Exception&) {
+        return {};  // corners the solvers cannot take, such as coincident or infinite ones
+    }
+    return solutions;
+}
+
+bool refineCandidate(const Quad& corners, const CameraModel& camera, double markerSide,
+                     MarkerPose& pose) {
+    const std::vector<cv::Point3d> object = markerCorners(markerSide);
+    const std::vector<cv::Point2d> image(corners.begin(), corners.end());
+    try {
         refinePose(object, image, camera, pose.rvec, pose.tvec);
     } catch (const cv::Exception&) {
-        return false;  // corners the solvers cannot take, such as coincident or infinite ones
+        return false;
     }
     pose.error = reprojectionError(object, image, camera, pose.rvec, pose.tvec);
     return std::isfinite(pose.error) && pose.tvec[2] > 0;
+}
+
+bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double markerSide,
+                        const PoseChoice& choose, MarkerPose& pose) {
+    const std::vector<MarkerPose> solutions = poseCandidates(corners, camera, markerSide);
+    if (solutions.empty()) return false;
+    pose = solutions[std::min(choose(solutions), solutions.size() - 1)];
+    return refineCandidate(corners, camera, markerSide, pose);
 }
 
 }  // namespace arv::detail

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "camera_model.h"
+#include "lens_projection.h"
 #include "quad.h"
 
 namespace arv::detail {
@@ -34,9 +35,31 @@ using PoseChoice = std::function<size_t(const std::vector<MarkerPose>& candidate
 bool estimateMarkerPose(const Quad& corners, const CameraModel& camera, double markerSide,
                         const PoseChoice& choose, MarkerPose& pose);
 
+// The poses the corners allow, as the two above choose from: the best fit first, each with its
+// reprojection error, unrefined; empty when the corners admit none.
+std::vector<MarkerPose> poseCandidates(const Quad& corners, const CameraModel& camera,
+                                       double markerSide);
+
+// A candidate refined as the two above refine the one chosen, its error measured again; false
+// when it then admits no pose.
+bool refineCandidate(const Quad& corners, const CameraModel& camera, double markerSide,
+                     MarkerPose& pose);
+
 // How far (RMS, pixels) the marker's corners at the pose reproject from the given ones.
 double cornerError(const Quad& corners, const CameraModel& camera, double markerSide,
                    const MarkerPose& pose);
+
+// cornerError for many poses of one marker: the corners and the camera's projection held once.
+class CornerFit {
+  public:
+    CornerFit(const Quad& corners, const CameraModel& camera, double markerSide);
+    double error(const MarkerPose& pose) const;
+
+  private:
+    std::vector<cv::Point3d> object_;
+    std::vector<cv::Point2d> image_;
+    LensProjection lens_;
+};
 
 // Whether a candidate fits its corners nearly as well as the better one: too close to tell
 // the two apart by the corners alone.

@@ -106,9 +106,15 @@ void updateDamping(double gain, const Params& d, const cv::Vec6d& Jtr, double fa
 double reprojectionError(const std::vector<cv::Point3d>& object,
                          const std::vector<cv::Point2d>& image, const CameraModel& camera,
                          const cv::Vec3d& rvec, const cv::Vec3d& tvec) {
+    return reprojectionError(object, image, lensProjection(camera), rvec, tvec);
+}
+
+double reprojectionError(const std::vector<cv::Point3d>& object,
+                         const std::vector<cv::Point2d>& image, const LensProjection& lens,
+                         const cv::Vec3d& rvec, const cv::Vec3d& tvec) {
     CV_Assert(object.size() == image.size() && !object.empty());
     const Params x(rvec[0], rvec[1], rvec[2], tvec[0], tvec[1], tvec[2]);
-    const Residuals r = residuals(object, image, lensProjection(camera), x, nullptr, nullptr);
+    const Residuals r = residuals(object, image, lens, x, nullptr, nullptr);
     return std::sqrt(r.squaredSum / image.size());
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "camera_model.h"
+#include "lens_projection.h"
 
 namespace arv::detail {
 
@@ -17,6 +18,10 @@ namespace arv::detail {
 // the camera at the pose rvec (Rodrigues), tvec.
 double reprojectionError(const std::vector<cv::Point3d>& object,
                          const std::vector<cv::Point2d>& image, const CameraModel& camera,
+                         const cv::Vec3d& rvec, const cv::Vec3d& tvec);
+// The same through the camera's projection made once, for many poses of the same points.
+double reprojectionError(const std::vector<cv::Point3d>& object,
+                         const std::vector<cv::Point2d>& image, const LensProjection& lens,
                          const cv::Vec3d& rvec, const cv::Vec3d& tvec);
 
 // Moves the pose toward the least-squares fit of the projected object points to the image

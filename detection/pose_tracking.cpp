@@ -144,14 +144,11 @@ MarkerPose smoothedOnTrack(const MarkerPose& measured, bool held, int frame, Pos
 // the valley between them to count (see valleyMeans); as it came where they are not, or where
 // refining slides it into the shown one's fit.
 MarkerPose refinedOther(const OrientedMarker& marker, const CameraModel& camera, double markerSide,
-                        const MarkerPose& shown, const MarkerPose& passedOver, size_t shownIndex) {
+                        const MarkerPose& shown, const MarkerPose& passedOver) {
     if (rotationAngle(passedOver.rvec, shown.rvec) * 180.0 / CV_PI >= kValleyDegrees)
         return passedOver;
-    const PoseChoice takeOther = [shownIndex](const std::vector<MarkerPose>& candidates) {
-        return candidates.size() > 1 ? 1 - std::min<size_t>(shownIndex, 1) : size_t{0};
-    };
-    MarkerPose other;
-    if (!estimateMarkerPose(marker.corners, camera, markerSide, takeOther, other) ||
+    MarkerPose other = passedOver;
+    if (!refineCandidate(marker.corners, camera, markerSide, other) ||
         rotationAngle(other.rvec, shown.rvec) < rotationAngle(other.rvec, passedOver.rvec))
         return passedOver;
     return other;
@@ -182,11 +179,11 @@ double weighEvidence(const MarkerPose& shown, const MarkerPose& other, bool held
 
 // The pose the given fraction of the way from one pose to another (0: from, 1: to), with the
 // corners' error there.
-MarkerPose between(const OrientedMarker& marker, const CameraModel& camera, double markerSide,
-                   const MarkerPose& from, const MarkerPose& to, double fraction) {
-    MarkerPose pose{rotationToward(from.rvec, to.rvec, fraction),
-                    from.tvec + fraction * (to.tvec - from.tvec), 0.0};
-    pose.error = cornerError(marker.corners, camera, markerSide, pose);
+// (turn is the rotations' path from one to the other.)
+MarkerPose between(const CornerFit& fit, const RotationPath& turn, const MarkerPose& from,
+                   const MarkerPose& to, double fraction) {
+    MarkerPose pose{turn.at(fraction), from.tvec + fraction * (to.tvec - from.tvec), 0.0};
+    pose.error = fit.error(pose);
     return pose;
 }
 
@@ -198,17 +195,16 @@ struct ValleyMeans {
     double shown = 1.0, filtered = 1.0;
 };
 
-ValleyMeans valleyMeans(const OrientedMarker& marker, const CameraModel& camera, double markerSide,
-                        const MarkerPose& other, const MarkerPose& shown, double variance,
-                        double evidence) {
-    const double apart = rotationAngle(other.rvec, shown.rvec) * 180.0 / CV_PI;
+ValleyMeans valleyMeans(const CornerFit& corners, const RotationPath& turn, const MarkerPose& other,
+                        const MarkerPose& shown, double variance, double evidence) {
+    const double apart = turn.angle() * 180.0 / CV_PI;
     const double share = std::max(0.0, 1.0 - apart / kValleyDegrees);
     if (share == 0.0) return {};
     std::array<double, kValleySamples> fit;  // log-likelihood, less the prior
     for (int i = 0; i < kValleySamples; ++i) {
-        const double e = between(marker, camera, markerSide, other, shown,
-                                 static_cast<double>(i) / (kValleySamples - 1))
-                             .error;
+        const double e =
+            between(corners, turn, other, shown, static_cast<double>(i) / (kValleySamples - 1))
+                .error;
         fit[i] = -2.0 * e * e / (variance * kLikelihoodPower);
     }
     const auto mean = [&](double priorShare) {
@@ -264,13 +260,13 @@ std::optional<MarkerPose> poseOnTrack(const OrientedMarker& marker, bool followe
         rotationAngle(pose.rvec, passedOver->rvec) < rotationAngle(pose.rvec, chosen->rvec))
         pose = *chosen;
     if (!passedOver) return smooth ? smoothedOnTrack(pose, held, frame, track) : pose;
-    const MarkerPose other = refinedOther(marker, camera, markerSide, pose, *passedOver, choice);
+    const MarkerPose other = refinedOther(marker, camera, markerSide, pose, *passedOver);
     const double evidence = weighEvidence(pose, other, held, track);
-    const ValleyMeans means =
-        valleyMeans(marker, camera, markerSide, other, pose, noiseVariance(track), evidence);
-    if (!smooth) return between(marker, camera, markerSide, other, pose, means.shown);
-    return smoothedOnTrack(between(marker, camera, markerSide, other, pose, means.filtered), held,
-                           frame, track);
+    const CornerFit fit(marker.corners, camera, markerSide);
+    const RotationPath turn(other.rvec, pose.rvec);
+    const ValleyMeans means = valleyMeans(fit, turn, other, pose, noiseVariance(track), evidence);
+    if (!smooth) return between(fit, turn, other, pose, means.shown);
+    return smoothedOnTrack(between(fit, turn, other, pose, means.filtered), held, frame, track);
 }
 
 }  // namespace
