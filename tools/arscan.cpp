@@ -84,7 +84,11 @@ const char kDescription[] =
     "frame N. With both, a video can be scanned in pieces that print its lines as one scan.\n"
     "--scene FILE reads a scene file (as the viewer's --scene does; see the README) and\n"
     "implies --pose: the poses of the markers it names are measured with the sides it gives\n"
-    "them, in its unit, others with --marker-side.";
+    "them, in its unit, others with --marker-side.\n"
+    "--jobs N scans on N threads (default: the processors it may run on): the inputs, and the\n"
+    "frames of a video, spread over them, with the lines, messages and status of --jobs 1 in\n"
+    "the same order. A video with --pose stays on one thread; --debug and --timing scan on\n"
+    "one.";
 
 // Threads --jobs may ask for: far more than any machine's processors, few enough that a
 // mistyped number does not start a thread for each frame.
