@@ -103,21 +103,25 @@ TEST(ArscanJobs, LaterInputsDoneFirstAreWrittenInTheirOrder) {
 }
 
 // Standard output closed after the first line: the scan ends as it does on one thread, soon,
-// without writing more and without another message.
+// without writing more: killed by the broken pipe, or where that signal is ignored, told that
+// standard output failed (status 1).
 TEST(ArscanJobs, OutputClosedEarlyEndsTheScanAsOnOneThread) {
     const Inputs in;
-    const auto closedEarly = [&](int jobs) {
-        const std::string command = "timeout 120 '" + kArscan + "' --jobs " + std::to_string(jobs) +
-                                    " '" + in.clip + "' '" + in.clip + "' '" + in.large +
-                                    "' | head -1; exit ${PIPESTATUS[0]}";
-        return runTool("bash", {"-c", command});
-    };
-    const ToolResult one = closedEarly(1), eight = closedEarly(8);
-    EXPECT_NE(one.status, 124) << "one thread did not end";
-    EXPECT_EQ(eight.status, one.status) << eight.err;
-    EXPECT_EQ(lineCount(eight.out), 1);
-    EXPECT_EQ(eight.out, one.out);
-    EXPECT_EQ(eight.err, one.err);
+    for (const std::string signal : {"", "trap '' PIPE; "}) {
+        SCOPED_TRACE(signal);
+        const auto closedEarly = [&](int jobs) {
+            const std::string command = signal + "timeout 120 '" + kArscan + "' --jobs " +
+                                        std::to_string(jobs) + " '" + in.clip + "' '" + in.clip +
+                                        "' '" + in.large + "' | head -1; exit ${PIPESTATUS[0]}";
+            return runTool("bash", {"-c", command});
+        };
+        const ToolResult one = closedEarly(1), eight = closedEarly(8);
+        EXPECT_NE(one.status, 124) << "one thread did not end";
+        EXPECT_EQ(eight.status, one.status) << eight.err;
+        EXPECT_EQ(lineCount(eight.out), 1);
+        EXPECT_EQ(eight.out, one.out);
+        EXPECT_EQ(eight.err, one.err);
+    }
 }
 
 TEST(ArscanJobs, RefusesANumberOfThreadsOutOfRange) {
