@@ -76,13 +76,19 @@ void addDetectionOptions(CLI::App& app, arv::detail::DetectionOptions& options) 
         ->type_name("LENGTH");
 }
 
+std::string cameraMismatchWarning(const std::string& program,
+                                  const arv::detail::DetectionOptions& options, cv::Size frameSize,
+                                  const std::string& source) {
+    if (!options.pose || !options.camera) return "";
+    const std::string mismatch = arv::detail::aspectRatioMismatch(*options.camera, frameSize);
+    if (mismatch.empty()) return "";
+    return program + ": warning: --camera-file with " + source + ": " + mismatch;
+}
+
 void warnOfCameraMismatch(const std::string& program, const arv::detail::DetectionOptions& options,
                           cv::Size frameSize, const std::string& source) {
-    if (!options.pose || !options.camera) return;
-    const std::string mismatch = arv::detail::aspectRatioMismatch(*options.camera, frameSize);
-    if (mismatch.empty()) return;
-    std::fprintf(stderr, "%s: warning: --camera-file with %s: %s\n", program.c_str(),
-                 source.c_str(), mismatch.c_str());
+    const std::string warning = cameraMismatchWarning(program, options, frameSize, source);
+    if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
 }
 
 void addCameraOption(CLI::App& app, int& camera) {

@@ -27,6 +27,10 @@ void addCameraOption(CLI::App& app, std::optional<int>& camera);
 // --camera-file with SOURCE: " and how the sizes disagree (see aspectRatioMismatch).
 void warnOfCameraMismatch(const std::string& program, const arv::detail::DetectionOptions& options,
                           cv::Size frameSize, const std::string& source);
+// That line (without its newline), or empty when there is nothing to warn of.
+std::string cameraMismatchWarning(const std::string& program,
+                                  const arv::detail::DetectionOptions& options, cv::Size frameSize,
+                                  const std::string& source);
 
 // A check for an option's text (CLI11's check): empty for a finite number above zero, else
 // what is wrong with it.

@@ -2,6 +2,7 @@
 // prints one JSON object per frame on standard output.
 #include <arviewer/board.h>
 #include <arviewer/detector.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,19 +11,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame_detection.h"
 #include "frame_mapping.h"
 #include "frame_scaling.h"
+#include "job_queue.h"
 #include "media_files.h"
+#include "ordered_output.h"
 #include "program_options.h"
 #include "scene_option.h"
 #include "trace_report.h"
@@ -78,7 +84,18 @@ const char kDescription[] =
     "frame N. With both, a video can be scanned in pieces that print its lines as one scan.\n"
     "--scene FILE reads a scene file (as the viewer's --scene does; see the README) and\n"
     "implies --pose: the poses of the markers it names are measured with the sides it gives\n"
-    "them, in its unit, others with --marker-side.";
+    "them, in its unit, others with --marker-side.\n"
+    "--jobs N scans on N threads (default: the processors it may run on): the inputs, and the\n"
+    "frames of a video, spread over them, with the lines, messages and status of --jobs 1 in\n"
+    "the same order. A video with --pose stays on one thread; --debug and --timing scan on\n"
+    "one.";
+
+// Threads --jobs may ask for: far more than any machine's processors, few enough that a
+// mistyped number does not start a thread for each frame.
+constexpr int kMaxJobs = 1024;
+// Frames a video's reader may hand to the other threads ahead of their scanning: enough that
+// none waits for a frame, few enough that the decoded frames waiting stay a small memory.
+constexpr size_t kHandedOutFramesPerThread = 2;
 
 // Frames FIRST to FIRST + COUNT - 1 of each video.
 struct FrameRange {
@@ -92,6 +109,8 @@ struct Options {
     int numberFrom = 0;
     std::string debugDir;
     bool timing = false;
+    int jobs = 1;
+    int libraryThreads = 0;
     arv::detail::DetectionOptions detection;
     std::optional<int> camera;
     std::vector<std::string> inputs;
@@ -190,6 +209,8 @@ Json boardEntries(const arv::Scene& scene, const std::vector<arv::Detection>& fo
     return boards;
 }
 
+// What one thread scans frames with: its own detector and, for a scan on one thread, the
+// pictures and times of the detection stages. Each frame gives the pieces of text it writes.
 class FrameScanner {
   public:
     explicit FrameScanner(const Options& options)
@@ -199,38 +220,39 @@ class FrameScanner {
           trace_(!options.debugDir.empty()),
           timing_(stderr) {}
 
+    // (Only a scan on one thread traces: it numbers the frames as the output does.)
     bool traced() const { return options_.timing || !options_.debugDir.empty(); }
-    // Progress goes to a terminal's standard error, unless the timing lines go there.
-    bool showsProgress() const { return !options_.timing && isatty(STDERR_FILENO); }
     // Whether a debug image could not be written (said once on standard error).
     bool debugWriteFailed() const { return debugWriteFailed_; }
     void printTimingSummary() const { timing_.printSummary(); }
-
-    // Whether a frame was refused as too tall to process (each said on standard error).
-    bool refusedFrames() const { return refusedFrames_; }
-    // Whether standard output failed; nothing more is scanned then.
-    bool outputFailed() const { return outputFailed_; }
 
     // Before the first frame of each input: the markers followed in one are not those of the
     // next, even where the same ids stand in the same places.
     void startInput() { detector_.startInput(); }
 
-    // One frame of the named source; time (seconds) is left out when negative. False when the
-    // results can no longer be written.
-    bool scan(const cv::Mat& frame, const std::string& source, double time) {
-        if (source != lastSource_)
-            warnOfCameraMismatch("arscan", options_.detection, frame.size(), source);
-        lastSource_ = source;
+    // One frame of the named source; time (seconds) is left out when negative. The first frame
+    // of an input also has the warning about its size, if any.
+    std::vector<OutputPiece> scan(const cv::Mat& frame, const std::string& source, double time,
+                                  bool firstOfInput) {
+        std::vector<OutputPiece> pieces;
+        if (firstOfInput) {
+            const std::string warning =
+                cameraMismatchWarning("arscan", options_.detection, frame.size(), source);
+            if (!warning.empty()) pieces.push_back(OutputPiece::warning(warning + "\n", source));
+        }
         if (!arv::detail::fitsProcessingBounds(frame.size())) {
-            std::fprintf(stderr, "arscan: frame too tall to process: %dx%d (frame %d of %s)\n",
-                         frame.cols, frame.rows, frameNumber_++, source.c_str());
-            refusedFrames_ = true;
-            return true;
+            ++frameNumber_;
+            pieces.push_back(OutputPiece::frame(
+                false,
+                "arscan: frame too tall to process: " + std::to_string(frame.cols) + "x" +
+                    std::to_string(frame.rows) + " (frame ",
+                " of " + source + ")\n", source));
+            return pieces;
         }
         std::vector<arv::Detection> found = detector_.detect(frame, traced() ? &trace_ : nullptr);
         if (options_.scene)
             measureInSceneUnits(*options_.scene, options_.detection.markerSide, found);
-        report(frameNumber_);
+        report(frameNumber_++);
         const FrameMapping toFrame{
             frame.size(), {arv::detail::kProcessingWidth, arv::detail::scaledHeight(frame.size())}};
         Json markers = Json::array();
@@ -238,15 +260,17 @@ class FrameScanner {
             markers.push_back(options_.detection.mode == arv::DetectionMode::Robust
                                   ? robustEntry(marker, toFrame, options_.detection.pose)
                                   : contourEntry(marker, toFrame));
-        Json line = {{"frame", frameNumber_++}, {"source", source}};
+        Json line = {{"source", source}};
         if (time >= 0.0) line["time"] = rounded(time, kTimeScale);
         line["markers"] = markers;
         if (options_.scene)
             line["boards"] =
                 boardEntries(*options_.scene, found,
                              arv::detail::cameraForFrame(options_.detection, frame.size()));
-        outputFailed_ = !writeOutputLine(line.dump());
-        return !outputFailed_;
+        // The frame's number goes first, when the line is written: {"frame":N,"source":...}
+        pieces.push_back(
+            OutputPiece::frame(true, "{\"frame\":", "," + line.dump().substr(1), source));
+        return pieces;
     }
 
   private:
@@ -261,13 +285,10 @@ class FrameScanner {
 
     const Options& options_;
     int frameNumber_;
-    std::string lastSource_;  // whose frames were last scanned: the warnings are once a source
     arv::Detector detector_;
     arv::DetectionTrace trace_;
     TimingReport timing_;
     bool debugWriteFailed_ = false;
-    bool refusedFrames_ = false;
-    bool outputFailed_ = false;
 };
 
 // Makes dir if need be; empty when it can be written into, else why not.
@@ -280,30 +301,62 @@ std::string debugDirectoryProblem(const std::string& dir) {
     return "";
 }
 
-// Every frame of an opened capture (at most limit of them), with progress where the scanner
-// shows it. False when there is not a single frame: the video library opens some unreadable
-// files, such as text named like a picture, as a video that simply has no frames.
-bool scanVideo(media::VideoCapture& capture, const std::string& source, bool timed,
-               FrameScanner& scanner, int limit = std::numeric_limits<int>::max()) {
-    const bool showProgress = scanner.showsProgress();
-    const int total = std::min(limit, static_cast<int>(capture.get(cv::CAP_PROP_FRAME_COUNT)));
-    cv::Mat frame;
-    int read = 0;
-    while (read < limit && capture.read(frame)) {
-        ++read;
-        const double time = timed ? capture.get(cv::CAP_PROP_POS_MSEC) / 1000.0 : -1.0;
-        if (!scanner.scan(frame, source, time)) break;
-        if (showProgress) std::fprintf(stderr, "\rframe %d of %d", read, total);
-    }
-    if (showProgress && read > 0) std::fprintf(stderr, "\n");
-    return read > 0;
+// An input: the camera of --camera, or a file.
+struct Input {
+    std::optional<int> camera;
+    std::string path;
+    std::string source() const { return camera ? "camera:" + std::to_string(*camera) : path; }
+};
+
+// A scan over its inputs: their output, each thread's scanner, and the queue that spreads the
+// frames of a video over the threads (none when one thread scans, or when a video's frames
+// depend on the ones before it, as its poses do).
+struct ScanRun {
+    const Options& options;
+    const std::vector<Input>& inputs;
+    OrderedOutput& output;
+    std::deque<FrameScanner>& scanners;
+    JobQueue* frameQueue;
+    bool sequential;    // one thread, which writes each frame's text as soon as it is scanned
+    bool showProgress;  // on a terminal's standard error, unless the timing lines go there
+};
+
+// Scans one frame of an input on this thread, or hands it to another (handOut), with its
+// progress after it.
+void scanFrame(ScanRun& run, size_t thread, size_t input, cv::Mat frame, const std::string& source,
+               double time, bool firstOfInput, std::optional<OutputPiece> progress, bool handOut) {
+    const size_t slot = run.output.reserveFrame(input);
+    const auto scan = [&run, input, slot, frame, source, time, firstOfInput,
+                       progress](size_t scanner) {
+        std::vector<OutputPiece> pieces =
+            run.scanners[scanner].scan(frame, source, time, firstOfInput);
+        if (progress) pieces.push_back(*progress);
+        run.output.fillFrame(input, slot, std::move(pieces));
+    };
+    if (!handOut || !run.frameQueue || !run.frameQueue->handOut(scan)) scan(thread);
+    if (run.sequential) run.output.writeReady();
 }
 
-bool scanCamera(int index, FrameScanner& scanner) {
-    scanner.startInput();
-    media::VideoCapture camera(index);
-    return camera.isOpened() &&
-           scanVideo(camera, "camera:" + std::to_string(index), false, scanner);
+// Every frame of an opened capture (at most limit of them), until the output fails; how many
+// were read. None means the input is unreadable: the video library opens some unreadable
+// files, such as text named like a picture, as a video that simply has no frames.
+int scanVideo(ScanRun& run, size_t thread, size_t input, media::VideoCapture& capture, bool timed,
+              int limit = std::numeric_limits<int>::max()) {
+    const std::string source = run.inputs[input].source();
+    const int total = std::min(limit, static_cast<int>(capture.get(cv::CAP_PROP_FRAME_COUNT)));
+    int read = 0;
+    // Each frame is decoded into a picture of its own: a frame handed out is still in use.
+    for (cv::Mat frame; read < limit && !run.output.failed() && capture.read(frame);
+         frame = cv::Mat()) {
+        ++read;
+        const double time = timed ? capture.get(cv::CAP_PROP_POS_MSEC) / 1000.0 : -1.0;
+        std::optional<OutputPiece> progress;
+        if (run.showProgress)
+            progress = OutputPiece::message("\rframe " + std::to_string(read) + " of " +
+                                            std::to_string(total));
+        scanFrame(run, thread, input, frame, source, time, read == 1, progress, true);
+    }
+    return read;
 }
 
 // Puts an opened video at frame first: the video library seeks by the stream's timestamps,
@@ -317,19 +370,81 @@ bool skipTo(media::VideoCapture& video, int first) {
     return true;
 }
 
-bool scanFile(const std::string& input, const std::optional<FrameRange>& range,
-              FrameScanner& scanner) {
-    scanner.startInput();
-    if (media::haveImageReader(input)) {
-        const cv::Mat image = media::imread(input, cv::IMREAD_COLOR);
-        if (image.empty()) return false;
-        scanner.scan(image, input, -1.0);
-        return true;
+// The frames read of an input: an image is one, scanned on this thread.
+struct InputRead {
+    int frames = 0;
+    bool video = false;
+};
+
+InputRead readInput(ScanRun& run, size_t thread, size_t input) {
+    const Input& in = run.inputs[input];
+    if (in.camera) {
+        media::VideoCapture camera(*in.camera);
+        return {camera.isOpened() ? scanVideo(run, thread, input, camera, false) : 0, true};
     }
-    const FrameRange frames = range.value_or(FrameRange{0, std::numeric_limits<int>::max()});
-    media::VideoCapture video(input, cv::CAP_FFMPEG);
-    return video.isOpened() && skipTo(video, frames.first) &&
-           scanVideo(video, input, true, scanner, frames.count);
+    if (media::haveImageReader(in.path)) {
+        const cv::Mat image = media::imread(in.path, cv::IMREAD_COLOR);
+        if (image.empty()) return {};
+        scanFrame(run, thread, input, image, in.path, -1.0, true, std::nullopt, false);
+        return {1, false};
+    }
+    const FrameRange frames =
+        run.options.frames.value_or(FrameRange{0, std::numeric_limits<int>::max()});
+    media::VideoCapture video(in.path, cv::CAP_FFMPEG);
+    const bool found = video.isOpened() && skipTo(video, frames.first);
+    return {found ? scanVideo(run, thread, input, video, true, frames.count) : 0, true};
+}
+
+// Scans one input on this thread (its frames perhaps spread over the others): each input
+// starts afresh, and one that cannot be read is one line on standard error.
+void scanInput(ScanRun& run, size_t thread, size_t input) {
+    run.scanners[thread].startInput();
+    const InputRead read = readInput(run, thread, input);
+    std::vector<OutputPiece> after;
+    if (read.frames > 0 && read.video && run.showProgress)
+        after.push_back(OutputPiece::message("\n"));
+    if (read.frames == 0) {
+        const Input& in = run.inputs[input];
+        const std::string what = in.camera ? "camera " + std::to_string(*in.camera) : in.path;
+        after.push_back(OutputPiece::message("arscan: cannot open " + what + "\n", true));
+    }
+    run.output.finishInput(input, std::move(after));
+    if (run.sequential) run.output.writeReady();
+}
+
+// The processors this process may run on.
+int availableCores() {
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof(cores), &cores) != 0) return 1;
+    return std::max(1, CPU_COUNT(&cores));
+}
+
+// Scans every input on jobs threads, writing the text of each frame in the inputs' order as
+// soon as all before it is written; whether a piece of text made the status 1.
+bool scanAll(const Options& options, const std::vector<Input>& inputs, int jobs,
+             std::deque<FrameScanner>& scanners) {
+    OrderedOutput output(inputs.size(), options.numberFrom);
+    for (int k = 0; k < jobs; ++k) scanners.emplace_back(options);
+    ScanRun run{options,
+                inputs,
+                output,
+                scanners,
+                nullptr,
+                jobs == 1,
+                !options.timing && isatty(STDERR_FILENO)};
+    if (run.sequential) {
+        for (size_t input = 0; input < inputs.size() && !output.failed(); ++input)
+            scanInput(run, 0, input);
+        return output.sawFailure();
+    }
+    JobQueue queue(inputs.size(), kHandedOutFramesPerThread * jobs);
+    if (!options.detection.pose) run.frameQueue = &queue;
+    std::thread scanning([&] {
+        queue.run(jobs, [&](size_t thread, size_t input) { scanInput(run, thread, input); });
+    });
+    if (!output.writeAll()) queue.stop();
+    scanning.join();
+    return output.sawFailure();
 }
 
 }  // namespace
@@ -354,6 +469,17 @@ int main(int argc, char** argv) {
             },
             ""))
         ->type_name("FIRST:COUNT");
+    options.jobs = std::min(availableCores(), kMaxJobs);
+    app.add_option("--jobs", options.jobs,
+                   "Scan on N threads: the inputs, and the frames of a video, spread over them, "
+                   "the lines as one thread prints them (default: the processors it may use)")
+        ->check(CLI::Range(1, kMaxJobs))
+        ->type_name("N");
+    app.add_option("--threads", options.libraryThreads,
+                   "Worker threads the image library may use for each frame (default 0: all "
+                   "on the thread scanning it)")
+        ->check(CLI::NonNegativeNumber)
+        ->type_name("N");
     app.add_option("--number-from", options.numberFrom, "Number the first frame N (default 0)")
         ->check(CLI::Range(0, std::numeric_limits<int>::max()))
         ->type_name("N");
@@ -371,20 +497,15 @@ int main(int argc, char** argv) {
             return refuseUsage(app, problem);
     }
 
-    FrameScanner scanner(options);
-    int status = 0;
-    if (options.camera && !scanCamera(*options.camera, scanner)) {
-        std::fprintf(stderr, "arscan: cannot open camera %d\n", *options.camera);
-        status = 1;
-    }
-    for (const std::string& input : options.inputs) {
-        if (scanner.outputFailed()) break;
-        if (!scanFile(input, options.frames, scanner)) {
-            std::fprintf(stderr, "arscan: cannot open %s\n", input.c_str());
-            status = 1;
-        }
-    }
-    scanner.printTimingSummary();
-    if (scanner.debugWriteFailed() || scanner.refusedFrames()) status = 1;
+    cv::setNumThreads(options.libraryThreads);
+    std::vector<Input> inputs;
+    if (options.camera) inputs.push_back({options.camera, ""});
+    for (const std::string& path : options.inputs) inputs.push_back({std::nullopt, path});
+    // The stage pictures and times are each frame's as it is scanned, numbered as it is.
+    const bool traced = options.timing || !options.debugDir.empty();
+    std::deque<FrameScanner> scanners;
+    int status = scanAll(options, inputs, traced ? 1 : options.jobs, scanners) ? 1 : 0;
+    scanners.front().printTimingSummary();
+    if (scanners.front().debugWriteFailed()) status = 1;
     return finishOutput(app, status);
 }

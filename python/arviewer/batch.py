@@ -117,7 +117,8 @@ class Task:
         )
 
     def arguments(self, options: List[str]) -> List[str]:
-        arguments = options + ["--number-from", str(self.number_from)]
+        # One thread each: the workers spread the work, each arscan on a processor of its own.
+        arguments = options + ["--jobs", "1", "--number-from", str(self.number_from)]
         if self.first is not None:
             arguments += ["--frames", f"{self.first}:{self.frames}"]
         return arguments + ["--"] + self.inputs

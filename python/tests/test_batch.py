@@ -56,7 +56,9 @@ BAD = ["marker-5.png", "missing.png", "damaged.png", "clip.avi", "cut.avi", "tru
     (["--smooth", "--marker-side", "0.05"], BAD, 1),
 ])
 def test_batch_prints_what_arscan_prints(inputs, options, names, status):
-    expected = run([ARSCAN] + options + names, inputs)
+    # On one thread, so that the image library's own warnings about the damaged picture, which
+    # it writes as it decodes it, come where they do in the batch's one-thread pieces.
+    expected = run([ARSCAN, "--jobs", "1"] + options + names, inputs)
     batch = run([sys.executable, "-m", "arviewer.batch", "--workers", "2", "--frames-per-task",
                  str(FRAMES_PER_TASK), "--pictures-per-task", "2"] + options + names, inputs)
     assert expected.returncode == status
