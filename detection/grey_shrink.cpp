@@ -10,10 +10,11 @@ bool wholeRatio(cv::Size from, cv::Size to) {
     return from.width % to.width == 0 && from.height % to.height == 0;
 }
 
-bool halvesExactly(cv::Size size) { return size.width % 2 == 0 && size.height % 2 == 0; }
-
-bool atLeastTwice(cv::Size from, cv::Size to) {
-    return from.width >= 2 * to.width && from.height >= 2 * to.height;
+// The size, doubled while the source is at least twice as large again.
+cv::Size halvingStart(cv::Size from, cv::Size to) {
+    cv::Size start = to;
+    while (from.width >= 2 * start.width && from.height >= 2 * start.height) start = start * 2;
+    return start;
 }
 
 }  // namespace
@@ -23,17 +24,14 @@ void shrinkGrey(const cv::Mat& grey, cv::Size size, cv::Mat& shrunk) {
         cv::resize(grey, shrunk, size, 0, 0, cv::INTER_AREA);
         return;
     }
-    cv::Mat reduced = grey;
-    while (atLeastTwice(reduced.size(), size)) {
-        if (!halvesExactly(reduced.size())) {
-            cv::resize(grey, shrunk, size, 0, 0, cv::INTER_AREA);
-            return;
-        }
+    cv::Mat reduced;
+    cv::resize(grey, reduced, halvingStart(grey.size(), size), 0, 0, cv::INTER_LINEAR);
+    while (reduced.size() != size) {
         cv::Mat half;
         cv::resize(reduced, half, reduced.size() / 2, 0, 0, cv::INTER_AREA);
         reduced = half;
     }
-    cv::resize(reduced, shrunk, size, 0, 0, cv::INTER_LINEAR);
+    shrunk = reduced;
 }
 
 }  // namespace arv::detail

@@ -8,10 +8,12 @@ namespace arv::detail {
 // a cost that follows the source's pixel count whatever the ratio. OpenCV's area resize is fast
 // only for whole ratios; for others it takes a general path that costs several times as much
 // per pixel (a 960-wide source more than a 1280-wide one). So a whole ratio shrinks by area in
-// one step, as before; any other halves the frame by area while it is at least twice as large
-// (a fast path), then interpolates the last step, of a ratio below two, bilinearly, which
-// averages over as many source pixels as an area step of that ratio does. A frame that cannot
-// be halved exactly (an odd side) shrinks by area in one step.
+// one step, as before; any other is interpolated bilinearly to the size doubled as often as the
+// source is twice as large again, then halved by area (a fast path) that many times. Bilinear
+// steps below a ratio of two average about as many source pixels as an area step of that ratio
+// does; taken first, at the larger size, its blur adds the least to the halvings'. A source
+// just over twice the size, halved first and then interpolated, would lose markers of 16
+// pixels to the two blurs on top of each other.
 void shrinkGrey(const cv::Mat& grey, cv::Size size, cv::Mat& shrunk);
 
 }  // namespace arv::detail
