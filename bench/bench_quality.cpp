@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
@@ -21,7 +22,7 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: bench_quality [--quick | --smoke] [--case NAME]... [--dump DIR]\n"
+    "Usage: bench_quality [--quick | --smoke] [--case NAME]... [--dump DIR] [--width W]\n"
     "Runs every detector on every case and prints one table of recall, wrong ids, corner\n"
     "errors and milliseconds per frame.\n"
     "  --quick      a twentieth of the markers and a few dozen marker-free frames\n"
@@ -31,6 +32,9 @@ const char kUsage[] =
     "               footage is the case \"no markers\"\n"
     "  --dump DIR   write the scenes of the cases run (PNG; tag twins as PGM), their truth and\n"
     "               every detector's findings to DIR/CASE/\n"
+    "  --width W    the cases of 640x360 scenes (all but those with a camera of their own)\n"
+    "               made W pixels wide instead (16:9), their sides and lens blur in\n"
+    "               proportion, so that they look the same once scaled to 640 wide\n"
     "Our detectors' findings on \"mirrored, --mirror\" are in the frame flipped back.\n";
 
 constexpr int kQuickShare = 20;
@@ -41,6 +45,7 @@ struct Options {
     bool smoke = false;
     std::vector<std::string> cases;
     std::string dumpDir;
+    int width = 0;  // 0: every case at its own size
 };
 
 std::optional<Options> parseOptions(int argc, char** argv) {
@@ -55,6 +60,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             options.cases.push_back(argv[++i]);
         } else if (word == "--dump" && i + 1 < argc) {
             options.dumpDir = argv[++i];
+        } else if (word == "--width" && i + 1 < argc && std::atoi(argv[i + 1]) >= 64) {
+            options.width = std::atoi(argv[++i]);
         } else {
             return std::nullopt;
         }
@@ -67,6 +74,23 @@ bool selected(const Options& options, const std::string& name) {
     for (const std::string& part : options.cases)
         if (name.find(part) != std::string::npos) return true;
     return false;
+}
+
+// The case made at the given width where its scenes are 640x360 through the usual camera: what
+// is in pixels of the scene scales with it.
+QualityCase atWidth(QualityCase quality, int width) {
+    SceneRanges& r = quality.ranges;
+    if (width == 0 || r.size != cv::Size(640, 360) || r.camera) return quality;
+    const double scale = width / 640.0;
+    r.size = {width, cvRound(360 * scale)};
+    const auto scaled = [scale](ValueRange range) {
+        return ValueRange{range.low * scale, range.high * scale};
+    };
+    r.side = scaled(r.side);
+    r.blur = scaled(r.blur);
+    if (r.edgePaper) r.edgePaper = scaled(*r.edgePaper);
+    if (r.motionBlur) r.motionBlur = scaled(*r.motionBlur);
+    return quality;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -254,7 +278,7 @@ int main(int argc, char** argv) {
     std::vector<Row> rows;
     for (const QualityCase& quality : qualityCases()) {
         if (!selected(*options, quality.name)) continue;
-        rows.push_back(runCase(quality, *options, wallpapers,
+        rows.push_back(runCase(atWidth(quality, options->width), *options, wallpapers,
                                quality.detectorsMirror ? mirroring : detectors, sceneSeconds));
         printRow(rows.back());
     }

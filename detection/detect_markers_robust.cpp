@@ -12,6 +12,7 @@
 #include "detection_trace.h"
 #include "edge_refinement.h"
 #include "frame_mapping.h"
+#include "grey_shrink.h"
 #include "local_range_threshold.h"
 #include "log_grey_quads.h"
 #include "square_ring.h"
@@ -255,7 +256,7 @@ void detectMarkersRobust(const cv::Mat& gray, cv::Size frameSize,
     if (gray.empty()) return;
     StageTimer timer(trace);
     cv::Mat searched = gray;
-    if (gray.size() != frameSize) cv::resize(gray, searched, frameSize, 0, 0, cv::INTER_AREA);
+    if (gray.size() != frameSize) shrinkGrey(gray, frameSize, searched);
     timer.lap("shrink");
     // The outlines are searched in a slightly smoothed frame: texture and sensor noise then
     // break into far fewer specks, while edges and corners are measured in the frame itself.

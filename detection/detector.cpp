@@ -32,6 +32,7 @@ DetectionOptions frameOptionsOf(const DetectorOptions& options) {
     frame.markerSide = options.markerSide;
     frame.mirror = options.mirror;
     frame.smooth = options.smooth;
+    frame.scaleColour = false;  // made when scaledImage() asks for it
     return frame;
 }
 
@@ -45,7 +46,7 @@ void setCorners(Detection& detection, const std::array<cv::Point2d, 4>& corners)
 // searched at its own resolution, else mapped from the processing frame they were measured in.
 std::vector<Detection> robustDetections(const FrameDetection& found, cv::Size imageSize) {
     std::vector<Detection> detections;
-    const cv::Size frameSize = found.resized.size();
+    const cv::Size frameSize = processingSize(imageSize);
     const bool measuredInImage = imageSize.width > frameSize.width;
     for (size_t i = 0; i < found.oriented.size(); ++i) {
         const OrientedMarker& marker = found.oriented[i];
@@ -104,7 +105,14 @@ Detector& Detector::operator=(Detector&&) noexcept = default;
 
 const DetectorOptions& Detector::options() const { return state_->options; }
 
-const cv::Mat& Detector::scaledImage() const { return state_->found.resized; }
+const cv::Mat& Detector::scaledImage() const {
+    FrameDetection& found = state_->found;
+    if (found.resized.empty() && !found.unscaled.empty()) {
+        scaleFrame(found.unscaled, found.resized);
+        found.unscaled.release();
+    }
+    return found.resized;
+}
 
 void Detector::startInput() { forgetTracks(state_->found); }
 

@@ -55,15 +55,22 @@ Quad inFramePixels(const Quad& measured, cv::Size frameSize, cv::Size searchedSi
 
 // The robust mode measures at the source's resolution when that is finer than the
 // processing frame's.
-void findMarkersRobust(const cv::Mat& frame, FrameDetection& result, DetectionTrace* trace) {
+void findMarkersRobust(const cv::Mat& frame, bool scaleColour, FrameDetection& result,
+                       DetectionTrace* trace) {
     StageTimer timer(trace);
-    scaleFrame(frame, result.resized);
+    const bool searchesSource = frame.cols > kProcessingWidth;
+    if (searchesSource && !scaleColour) {
+        result.resized.release();
+        result.unscaled = frame;
+    } else {
+        scaleFrame(frame, result.resized);
+    }
     timer.lap("scale");
     cv::Mat gray;
-    toGray(frame.cols > kProcessingWidth ? frame : result.resized, gray);
+    toGray(searchesSource ? frame : result.resized, gray);
     timer.lap("grey");
     std::vector<Quad> measured;
-    detectMarkersRobust(gray, result.resized.size(), result.oriented, measured, trace);
+    detectMarkersRobust(gray, processingSize(frame.size()), result.oriented, measured, trace);
     for (const OrientedMarker& oriented : result.oriented)
         result.markers.push_back(markerFromOriented(oriented));
     for (const Quad& corners : measured)
@@ -89,6 +96,7 @@ bool findMarkersInFrame(const cv::Mat& source, const DetectionOptions& options,
     result.sourceCorners.clear();
     result.poses.clear();
     result.gray.release();
+    result.unscaled.release();
     if (options.mode == DetectionMode::Contour && !options.pose)
         return findMarkersInGrey(frame, result.resized, result.gray, result.markers,
                                  result.canonicalMarkers, trace);
@@ -97,11 +105,12 @@ bool findMarkersInFrame(const cv::Mat& source, const DetectionOptions& options,
         result.resized.release();
         return false;
     }
-    findMarkersRobust(frame, result, trace);
+    findMarkersRobust(frame, options.scaleColour, result, trace);
     if (!options.pose) return true;
     StageTimer timer(trace);
-    result.poses = trackPoses(result.oriented, cameraForFrame(options, result.resized.size()),
-                              options.markerSide, options.smooth, result.tracks);
+    result.poses =
+        trackPoses(result.oriented, cameraForFrame(options, processingSize(frame.size())),
+                   options.markerSide, options.smooth, result.tracks);
     timer.lap("pose");
     return true;
 }

@@ -45,6 +45,11 @@ struct DetectionOptions {
     // steady on a still marker, for drawing; without it each frame's pose is its own
     // measurement, only the choice between its two tilts following the marker's track.
     bool smooth = false;
+    // The robust mode searches a source wider than the processing frame in its own grey and
+    // needs no colour processing frame for it: without this, resized is left empty there and
+    // unscaled keeps the frame it would be made from, for a caller that wants it only now and
+    // then (it costs a millisecond a frame at 1920 x 1080).
+    bool scaleColour = true;
 };
 
 // What the per-frame step finds in one frame. In the default mode markers and canonicalMarkers
@@ -53,9 +58,12 @@ struct DetectionOptions {
 // there oriented holds the reading each entry of markers was made from, and with poses, poses
 // the pose of each (none where the corners admit none), and sourceCorners the corners of each in
 // pixels of the frame given (flipped, with mirror), as measured where the frame is wider than the
-// processing frame. tracks follows the markers' poses from one frame to the next.
+// processing frame. tracks follows the markers' poses from one frame to the next. unscaled is
+// the frame resized would have been made from (flipped, with mirror; the caller's pixels, not a
+// copy, without), where scaleColour is off and the robust mode skipped it; else empty.
 struct FrameDetection {
     cv::Mat resized;
+    cv::Mat unscaled;
     cv::Mat gray;  // the default mode's: resized in grey, as it was searched
     std::vector<Marker> markers;
     std::vector<cv::Mat> canonicalMarkers;

@@ -10,6 +10,8 @@ int scaledHeight(cv::Size frameSize) {
     return std::max(1, height);
 }
 
+cv::Size processingSize(cv::Size frameSize) { return {kProcessingWidth, scaledHeight(frameSize)}; }
+
 bool fitsProcessingBounds(cv::Size frameSize) {
     if (frameSize.width <= 0 || frameSize.height <= 0) return false;
     // In double precision: the int quotient could overflow for extreme shapes.
@@ -17,8 +19,7 @@ bool fitsProcessingBounds(cv::Size frameSize) {
 }
 
 void scaleFrame(const cv::Mat& frame, cv::Mat& resized) {
-    cv::resize(frame, resized, cv::Size(kProcessingWidth, scaledHeight(frame.size())), 0, 0,
-               cv::INTER_LINEAR);
+    cv::resize(frame, resized, processingSize(frame.size()), 0, 0, cv::INTER_LINEAR);
 }
 
 void toGray(const cv::Mat& resized, cv::Mat& gray) {

@@ -18,6 +18,8 @@ bool fitsProcessingBounds(cv::Size frameSize);
 // Height of a frame of the given size once scaled to kProcessingWidth: the exact quotient
 // truncated toward zero, but never less than one row, because a 0-row image cannot be made.
 int scaledHeight(cv::Size frameSize);
+// The frame's size once scaled: kProcessingWidth by scaledHeight.
+cv::Size processingSize(cv::Size frameSize);
 
 // Scales a captured frame (colour, BGR or BGRA, or grey) to kProcessingWidth (bilinear) and
 // makes its grey version.

@@ -40,13 +40,17 @@ void findDarkQuadsInLogGrey(const cv::Mat& smoothed, int minPoints, std::vector<
     squares.clear();
     const cv::Size size(smoothed.cols / kShrink, smoothed.rows / kShrink);
     if (size.empty()) return;  // a frame a pixel thin holds no square
+    // Only the frame's whole blocks of kShrink pixels: a whole ratio takes OpenCV's fast area
+    // path (an odd side takes a general one at several times the cost), and the corners map
+    // back from the blocks exactly; a last odd row or column is left out.
+    const cv::Mat blocks = smoothed(cv::Rect(cv::Point(), size * kShrink));
     cv::Mat shrunk, logarithm, dark;
-    cv::resize(smoothed, shrunk, size, 0, 0, cv::INTER_AREA);
+    cv::resize(blocks, shrunk, size, 0, 0, cv::INTER_AREA);
     cv::LUT(shrunk, logarithmTable(), logarithm);
     binarizeByLocalRange(logarithm, kMinLogContrast, dark);
     findSeparateDarkQuads(dark, minPoints, squares);
     for (Quad& square : squares)
-        for (cv::Point2f& corner : square) corner = sourceToFrame(corner, size, smoothed.size());
+        for (cv::Point2f& corner : square) corner = sourceToFrame(corner, size, blocks.size());
 }
 
 }  // namespace arv::detail

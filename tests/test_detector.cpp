@@ -1,7 +1,7 @@
 // arv::Detector on rendered frames with markers at known places: ids and corners in the
 // caller's pixels in both modes, at every image size; each code's confidence, clean and
 // damaged; poses with a camera, and the tracks they follow, forgotten between inputs and
-// carried by a move; images too tall to process.
+// carried by a move; images too tall to process; the scaled image, made when asked for.
 #include <arviewer/detector.h>
 #include <gtest/gtest.h>
 
@@ -235,6 +235,33 @@ TEST(Detector, FindsNothingInAnImageTooTallToProcess) {
             Detector detector(inMode(mode));
             EXPECT_EQ(detector.detect(image).size(), height == 4000 ? 1u : 0u);
             EXPECT_EQ(detector.scaledImage().empty(), height == 4200);
+        }
+    }
+}
+
+// The robust mode searches a wide image in its own grey and scales it only when scaledImage()
+// asks: then the same pixels as the contour mode's scaling, flipped first with mirror, of the
+// image the last detect() was given.
+TEST(Detector, ScalesAWideImageOnlyWhenItsScaledImageIsAskedFor) {
+    for (const bool mirror : {false, true}) {
+        for (const cv::Size size : {cv::Size(1920, 1080), cv::Size(960, 540)}) {
+            SCOPED_TRACE(testing::Message() << size << (mirror ? ", mirror" : ""));
+            const float scale = size.width / 640.0f;
+            cv::Mat image;
+            cv::cvtColor(frameWith(size, kMarkedId,
+                                   borderCorners({300.3f * scale, 170.6f * scale}, 90 * scale, 20)),
+                         image, cv::COLOR_GRAY2BGR);
+            image.col(size.width / 3) = cv::Scalar(0, 0, 255);  // left and right differ in colour
+            DetectorOptions options = inMode(DetectionMode::Robust);
+            options.mirror = mirror;
+            Detector detector(options);
+            detector.detect(cv::Mat(1080, 1440, CV_8UC3, cv::Scalar::all(90)));
+            EXPECT_EQ(detector.detect(image).size(), 1u);  // mirrored, it reads as another code
+            cv::Mat searched = image, expected;
+            if (mirror) cv::flip(image, searched, 1);
+            scaleFrame(searched, expected);
+            EXPECT_EQ(cv::norm(detector.scaledImage(), expected, cv::NORM_INF), 0.0);
+            EXPECT_EQ(cv::norm(detector.scaledImage(), expected, cv::NORM_INF), 0.0);
         }
     }
 }

@@ -81,6 +81,11 @@ class Detector {
     /// The contour mode's whole-pixel corners are whole pixels of it; a program that draws on
     /// it maps the corners there (pixel centres at whole numbers, as cv::resize maps them).
     /// Empty before the first image and after one too tall to process.
+    /// The robust mode searches an image wider than 640 pixels at its own resolution and needs
+    /// no scaled copy: it is made on the first call after detect() (a millisecond at 1920 x
+    /// 1080), from the image detect() was given, which the detector refers to until its next
+    /// image without copying it; so call this before changing that image's pixels. A program
+    /// that never calls it never pays for it.
     const cv::Mat& scaledImage() const;
 
   private:
