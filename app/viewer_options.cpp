@@ -35,11 +35,7 @@ int parseViewerOptions(int argc, char** argv, ViewerOptions& options,
                    "Draw every frame of the video file once, at the window's size, into the "
                    "video file OUT (Motion JPEG for .avi, MPEG-4 otherwise), then end")
         ->type_name("OUT");
-    app.add_option("--threads", options.libraryThreads,
-                   "Worker threads the image library may use for each frame (default 0: all "
-                   "on the viewer's own thread)")
-        ->check(CLI::NonNegativeNumber)
-        ->type_name("N");
+    addLibraryThreadsOption(app, options.libraryThreads, "the viewer's own thread");
     addSceneOption(app, options.detection, options.scene,
                    "Show the models of the scene file FILE (YAML or JSON) on the markers and "
                    "boards it names, each placed as it says (implies --pose)");

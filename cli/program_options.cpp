@@ -91,6 +91,14 @@ void warnOfCameraMismatch(const std::string& program, const arv::detail::Detecti
     if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
 }
 
+void addLibraryThreadsOption(CLI::App& app, int& threads, const std::string& onThread) {
+    app.add_option("--threads", threads,
+                   "Worker threads the image library may use for each frame (default 0: all on " +
+                       onThread + ")")
+        ->check(CLI::NonNegativeNumber)
+        ->type_name("N");
+}
+
 void addCameraOption(CLI::App& app, int& camera) {
     app.add_option("--camera", camera, "Capture device to read, by its index (default 1)")
         ->check(CLI::NonNegativeNumber)

@@ -20,6 +20,10 @@ arv::DetectorOptions detectorOptions(const arv::detail::DetectionOptions& option
 // --camera N: the capture device to read, by its index; the viewer's has a default, the
 // scanner reads a camera only when one is named.
 void addCameraOption(CLI::App& app, int& camera);
+
+// --threads N: worker threads the image library may use for each frame; by default 0, all of
+// it on the thread that handles the frame (named by onThread in the help).
+void addLibraryThreadsOption(CLI::App& app, int& threads, const std::string& onThread);
 void addCameraOption(CLI::App& app, std::optional<int>& camera);
 
 // When poses are measured with the camera of --camera-file and the source's frames are of

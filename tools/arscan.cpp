@@ -475,11 +475,7 @@ int main(int argc, char** argv) {
                    "the lines as one thread prints them (default: the processors it may use)")
         ->check(CLI::Range(1, kMaxJobs))
         ->type_name("N");
-    app.add_option("--threads", options.libraryThreads,
-                   "Worker threads the image library may use for each frame (default 0: all "
-                   "on the thread scanning it)")
-        ->check(CLI::NonNegativeNumber)
-        ->type_name("N");
+    addLibraryThreadsOption(app, options.libraryThreads, "the thread scanning it");
     app.add_option("--number-from", options.numberFrom, "Number the first frame N (default 0)")
         ->check(CLI::Range(0, std::numeric_limits<int>::max()))
         ->type_name("N");
