@@ -1,6 +1,5 @@
 // arscan: runs the viewer's per-frame detection over a video, a camera or image files and
 // prints one JSON object per frame on standard output.
-#include <arviewer/board.h>
 #include <arviewer/detector.h>
 #include <sched.h>
 #include <unistd.h>
@@ -24,18 +23,16 @@
 #include <vector>
 
 #include "frame_detection.h"
-#include "frame_mapping.h"
 #include "frame_scaling.h"
 #include "job_queue.h"
 #include "media_files.h"
 #include "ordered_output.h"
 #include "program_options.h"
+#include "scan_entries.h"
 #include "scene_option.h"
 #include "trace_report.h"
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 const char kDescription[] =
     "Finds markers in every frame of INPUT and prints one JSON object per frame:\n"
@@ -127,86 +124,6 @@ std::optional<FrameRange> parseFrameRange(const std::string& text) {
     if (countError != std::errc() || last != end || range.first < 0 || range.count < 1)
         return std::nullopt;
     return range;
-}
-
-Json point(const cv::Point& p) { return Json::array({p.x, p.y}); }
-
-// Decimals cut to what they can be trusted to, so that lines stay short: a division by a power
-// of ten gives the double nearest the decimal, which prints as that decimal.
-double rounded(double value, double scale) { return std::round(value * scale) / scale; }
-constexpr double kPixelScale = 1e3, kTimeScale = 1e6;
-Json point(const cv::Point2f& p) {
-    return Json::array({rounded(p.x, kPixelScale), rounded(p.y, kPixelScale)});
-}
-// Poses in full: their lengths are in the unit of --marker-side, of any size. (The JSON
-// library prints each double in its shortest form that reads back as the same double.)
-Json vector3(const cv::Vec3d& v) { return Json::array({v[0], v[1], v[2]}); }
-
-Json poseEntry(const std::optional<arv::MarkerPose>& pose) {
-    if (!pose) return nullptr;
-    return {{"rvec", vector3(pose->rvec)},
-            {"tvec", vector3(pose->tvec)},
-            {"error", rounded(pose->error, kPixelScale)}};
-}
-
-// The lines give markers in pixels of the frame scaled to 640 wide, where the viewer sees them:
-// the detector's corners, in the source's pixels, mapped there. (Given in double precision,
-// they map back to exactly the processing frame's own values.)
-struct FrameMapping {
-    cv::Size source, frame;
-    cv::Point2f operator()(const cv::Point2d& p) const {
-        return cv::Point2f(arv::detail::sourceToFrame(p, source, frame));
-    }
-};
-
-// The default mode's squares: whole pixels.
-Json contourEntry(const arv::Detection& marker, const FrameMapping& toFrame) {
-    const auto wholePoint = [&](const cv::Point2d& p) {
-        const cv::Point2f inFrame = toFrame(p);
-        return point(cv::Point(static_cast<int>(std::lround(inFrame.x)),
-                               static_cast<int>(std::lround(inFrame.y))));
-    };
-    Json corners = Json::array();
-    for (const cv::Point2d& corner : marker.corners) corners.push_back(wholePoint(corner));
-    return {{"id", marker.id}, {"center", wholePoint(marker.center)}, {"corners", corners}};
-}
-
-Json robustEntry(const arv::Detection& marker, const FrameMapping& toFrame, bool pose) {
-    arv::detail::OrientedMarker inFrame;
-    for (size_t k = 0; k < inFrame.corners.size(); ++k)
-        inFrame.corners[k] = toFrame(marker.corners[k]);
-    Json corners = Json::array();
-    for (const cv::Point2f& corner : inFrame.corners) corners.push_back(point(corner));
-    Json entry = {{"id", marker.id},
-                  {"center", point(inFrame.center())},
-                  {"corners", corners},
-                  {"rotation", marker.rotation},
-                  {"symmetric", marker.symmetric},
-                  {"erased", marker.erased}};
-    if (pose) entry["pose"] = poseEntry(marker.pose);
-    return entry;
-}
-
-// Each pose of a marker the scene names in the scene's unit: the detector measured it for
-// markers of markerSide, and a pose's translation scales with the marker's side.
-void measureInSceneUnits(const arv::Scene& scene, double markerSide,
-                         std::vector<arv::Detection>& found) {
-    for (arv::Detection& marker : found)
-        if (marker.pose)
-            marker.pose->tvec *=
-                arv::sceneMarkerSide(scene, marker.id).value_or(markerSide) / markerSide;
-}
-
-// The scene's boards seen among the markers found in an image of this camera, in the scene's
-// order: each one's name, pose and the ids it was measured from.
-Json boardEntries(const arv::Scene& scene, const std::vector<arv::Detection>& found,
-                  const arv::CameraModel& camera) {
-    Json boards = Json::array();
-    for (const arv::Board& board : scene.boards)
-        if (const std::optional<arv::BoardPose> pose = arv::boardPose(board.markers, found, camera))
-            boards.push_back(
-                {{"name", board.name}, {"pose", poseEntry(pose->pose)}, {"ids", pose->ids}});
-    return boards;
 }
 
 // What one thread scans frames with: its own detector and, for a scan on one thread, the
