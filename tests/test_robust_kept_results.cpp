@@ -59,8 +59,11 @@ cv::Mat sceneFrame(const Scene& scene) {
             const cv::Point2f centre((column + 0.5f + scene.offset) * cellWidth,
                                      (row + 0.5f + scene.offset) * cellHeight);
             const float lean = rng.uniform(0.0f, 1.0f) < 0.3f ? rng.uniform(0.7f, 0.95f) : 1.0f;
-            pasteOnBorder(frame, printedMarker(rng.uniform(0, 1000)),
-                          borderCorners(centre, side, rng.uniform(0.0f, 360.0f), lean));
+            // Drawn one by one: the order a call's arguments are worked out in is the
+            // compiler's, so draws inside one call would give other scenes with another compiler.
+            const float turn = rng.uniform(0.0f, 360.0f);
+            const int id = rng.uniform(0, 1000);
+            pasteOnBorder(frame, printedMarker(id), borderCorners(centre, side, turn, lean));
         }
     }
     cv::Mat colour;
