@@ -9,12 +9,12 @@
 
 #include "media_plugin.h"
 
-// Pictures and videos read and written through the media plugin (media_plugin.h), loaded from
+// Pictures and videos read and written through the media plugins (media_plugin.h), loaded from
 // beside the program on first use: a program that reads no file does not load OpenCV's codecs
-// and video libraries at all. Each name here does what OpenCV's of the same name does, and
-// takes OpenCV's constants (cv::IMREAD_ flags, cv::CAP_ APIs and properties). A plugin that
-// cannot be loaded ends the program with status 1 and one line on standard error,
-// "PROGRAM: cannot load the image and video library: " and why.
+// and video libraries at all, and one that reads only pictures not its video libraries. Each name
+// here does what OpenCV's of the same name does, and takes OpenCV's constants (cv::IMREAD_ flags,
+// cv::CAP_ APIs and properties). A plugin that cannot be loaded ends the program with status 1 and
+// one line on standard error, "PROGRAM: cannot load the image and video library: " and why.
 namespace media {
 
 bool haveImageReader(const std::string& path);

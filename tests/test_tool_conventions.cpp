@@ -127,8 +127,34 @@ TEST(ToolConventions, AToolWithoutItsImageAndVideoLibrarySaysSo) {
                 cases[i].tool.name + ": cannot load the image and video library: " + dir.str(), 0),
             0u)
             << runs[i].err;
-        EXPECT_NE(runs[i].err.find("/arviewer-media.so: cannot open shared object file"),
+        EXPECT_NE(runs[i].err.find("/arviewer-images.so: cannot open shared object file"),
                   std::string::npos)
             << runs[i].err;
     }
+}
+
+// Pictures and videos come from two plugins, each loaded when first needed: a copy of arscan
+// beside the image one alone scans a picture and fails on the first video after it, naming what
+// is missing.
+TEST(ToolConventions, ScanningPicturesNeedsNoVideoLibrary) {
+    const TempDir dir;
+    const std::string picture = dir.file("marker.png");
+    ASSERT_EQ(runTool(ARMARKER_PATH, {"--out", picture, "7"}).status, 0);
+    const fs::path pluginDir = fs::relative(fs::path(IMAGE_PLUGIN_PATH).parent_path(),
+                                            fs::path(ARSCAN_PATH).parent_path());
+    fs::create_directories(fs::path(dir.file("bin")) / pluginDir);
+    fs::copy_file(IMAGE_PLUGIN_PATH,
+                  fs::path(dir.file("bin")) / pluginDir / fs::path(IMAGE_PLUGIN_PATH).filename());
+    const std::string copy = dir.file("bin/arscan");
+    fs::copy_file(ARSCAN_PATH, copy);
+    const ToolResult run = runTool(copy, {"--jobs", "1", picture, dir.file("clip.avi")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(
+        run.out.rfind("{\"frame\":0,\"source\":\"" + picture + "\",\"markers\":[{\"id\":7,", 0), 0u)
+        << run.out;
+    EXPECT_EQ(lineCount(run.err), 1) << run.err;
+    EXPECT_EQ(run.err.rfind("arscan: cannot load the image and video library: " + dir.str(), 0), 0u)
+        << run.err;
+    EXPECT_NE(run.err.find("/arviewer-video.so: cannot open shared object file"), std::string::npos)
+        << run.err;
 }

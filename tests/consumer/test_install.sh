@@ -38,7 +38,7 @@ expect_files "$include/detection.h" "$lib/libarviewer-detection.a" \
   "$lib/libarviewer-detection.so.0" "$lib/pkgconfig/arviewer-detection.pc" \
   "$lib/pkgconfig/arviewer-detection-static.pc" "$lib/cmake/arviewer/arviewerConfig.cmake" \
   "$lib/cmake/arviewer/arviewerConfigVersion.cmake" "$lib/cmake/arviewer/arviewerTargets.cmake" \
-  "$lib/arviewer/arviewer-media.so"
+  "$lib/arviewer/arviewer-images.so" "$lib/arviewer/arviewer-video.so"
 help=$(env -u DISPLAY "$bin/arviewer" --help) || fail "the installed viewer's --help failed"
 grep -q -- --robust <<< "$help" || fail "the installed viewer's --help: $help"
 

@@ -1,9 +1,8 @@
-// The media plugin (see media_plugin.h): OpenCV's image codecs and video I/O, called as the
-// programs called them before.
-#include "media_plugin.h"
-
-#include <opencv2/imgcodecs.hpp>
+// The video plugin (see media_plugin.h): OpenCV's video I/O, called as the programs called it
+// before.
 #include <opencv2/videoio.hpp>
+
+#include "media_plugin.h"
 
 namespace media {
 namespace {
@@ -34,21 +33,8 @@ class WriterWriting : public VideoWriting {
     cv::VideoWriter writer_;
 };
 
-class OpenCvMedia : public MediaPlugin {
+class OpenCvVideo : public VideoPlugin {
   public:
-    bool haveImageReader(const std::string& path) const override {
-        return cv::haveImageReader(path);
-    }
-    cv::Mat readImage(const std::string& path, int flags) const override {
-        return cv::imread(path, flags);
-    }
-    bool writeImage(const std::string& path, const cv::Mat& image) const override {
-        return cv::imwrite(path, image);
-    }
-    bool encodeImage(const std::string& extension, const cv::Mat& image,
-                     std::vector<uchar>& bytes) const override {
-        return cv::imencode(extension, image, bytes);
-    }
     std::unique_ptr<VideoReading> openVideo(const std::string& path, int api) const override {
         return std::make_unique<CaptureReading>(path, api);
     }
@@ -64,7 +50,7 @@ class OpenCvMedia : public MediaPlugin {
 }  // namespace
 }  // namespace media
 
-extern "C" const media::MediaPlugin* arviewerMediaPlugin1() {
-    static const media::OpenCvMedia openCv;
+extern "C" const media::VideoPlugin* arviewerVideoPlugin1() {
+    static const media::OpenCvVideo openCv;
     return &openCv;
 }
