@@ -145,12 +145,15 @@ const std::vector<QualityCase>& qualityCases() {
     return cases;
 }
 
-CameraModel poseCamera() {
+CameraModel centredPinhole(double focal, cv::Size imageSize) {
     CameraModel camera;
-    camera.imageSize = {1280, 720};
-    camera.cameraMatrix = {1400, 0, 639.5, 0, 1400, 359.5, 0, 0, 1};
+    camera.imageSize = imageSize;
+    camera.cameraMatrix = {
+        focal, 0, (imageSize.width - 1) / 2.0, 0, focal, (imageSize.height - 1) / 2.0, 0, 0, 1};
     return camera;
 }
+
+CameraModel poseCamera() { return centredPinhole(1400, {1280, 720}); }
 
 const QualityCase& poseCase() {
     static const QualityCase scenes = [] {

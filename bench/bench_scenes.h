@@ -34,6 +34,9 @@ const std::vector<QualityCase>& qualityCases();
 // centre, no distortion.
 arv::CameraModel poseCamera();
 
+// A pinhole camera of square pixels looking through the middle of its images, without distortion.
+arv::CameraModel centredPinhole(double focal, cv::Size imageSize);
+
 // The pose harness's scenes, through that camera: markers of 60 to 240 px tilted up to 60
 // degrees, a little blur and noise. Only codes whose orientation can be read, since a pose
 // includes the turn about the marker's normal.

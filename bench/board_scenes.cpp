@@ -95,12 +95,7 @@ const BoardLayout& benchBoard() {
     return layout;
 }
 
-CameraModel boardCamera() {
-    CameraModel camera;
-    camera.imageSize = {1920, 1080};
-    camera.cameraMatrix = {2100, 0, 959.5, 0, 2100, 539.5, 0, 0, 1};
-    return camera;
-}
+CameraModel boardCamera() { return centredPinhole(2100, {1920, 1080}); }
 
 BoardScene makeBoardScene(int index, double coveredShare, const Wallpapers& wallpapers) {
     cv::RNG rng(sceneSeed(coveredShare, index));
