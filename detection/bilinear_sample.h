@@ -23,6 +23,30 @@ inline bool sampleBilinear(const cv::Mat& gray, float x, float y, float& value) 
     return true;
 }
 
+#if CV_SIMD128
+// sampleBilinear's interpolation at four points inside the image, its top-left pixels in
+// columns x0 and rows y0 (the image at least 2x2).
+inline cv::v_float32x4 bilinearFour(const cv::Mat& gray, const cv::v_float32x4& x,
+                                    const cv::v_float32x4& y, const cv::v_int32x4& x0,
+                                    const cv::v_int32x4& y0) {
+    const cv::v_float32x4 fx = x - cv::v_cvt_f32(x0), fy = y - cv::v_cvt_f32(y0);
+    int columns[4], rows[4], topLeft[4], topRight[4], bottomLeft[4], bottomRight[4];
+    cv::v_store(columns, x0);
+    cv::v_store(rows, y0);
+    const size_t rowStep = gray.step[0];
+    for (int k = 0; k < 4; ++k) {
+        const uchar* top = gray.ptr(rows[k]) + columns[k];
+        topLeft[k] = top[0], topRight[k] = top[1];
+        bottomLeft[k] = top[rowStep], bottomRight[k] = top[rowStep + 1];
+    }
+    const cv::v_int32x4 tl = cv::v_load(topLeft), bl = cv::v_load(bottomLeft);
+    const cv::v_float32x4 upper = cv::v_cvt_f32(tl) + fx * cv::v_cvt_f32(cv::v_load(topRight) - tl);
+    const cv::v_float32x4 lower =
+        cv::v_cvt_f32(bl) + fx * cv::v_cvt_f32(cv::v_load(bottomRight) - bl);
+    return upper + fy * (lower - upper);
+}
+#endif
+
 // sampleBilinear at count points (xs[i], ys[i]): values[i] where inside[i], four points at a
 // time with the same arithmetic as one after another.
 inline void sampleBilinearPoints(const cv::Mat& gray, const float* xs, const float* ys, int count,
@@ -35,35 +59,39 @@ inline void sampleBilinearPoints(const cv::Mat& gray, const float* xs, const flo
         const cv::v_float32x4 lastY = cv::v_setall_f32(gray.rows - 1.0f);
         const cv::v_int32x4 lastX0 = cv::v_setall_s32(gray.cols - 2);
         const cv::v_int32x4 lastY0 = cv::v_setall_s32(gray.rows - 2);
-        const size_t rowStep = gray.step[0];
         for (; i + 4 <= count; i += 4) {
             const cv::v_float32x4 x = cv::v_load(xs + i), y = cv::v_load(ys + i);
             const cv::v_float32x4 within = (x >= zero) & (y >= zero) & (x <= lastX) & (y <= lastY);
             const int mask = cv::v_signmask(within);
+            for (int k = 0; k < 4; ++k) inside[i + k] = (mask >> k) & 1;
             // Points outside are sampled at the first pixel instead, and not used.
             const cv::v_int32x4 use = cv::v_reinterpret_as_s32(within);
             const cv::v_int32x4 x0 = cv::v_min(cv::v_trunc(x), lastX0) & use;
             const cv::v_int32x4 y0 = cv::v_min(cv::v_trunc(y), lastY0) & use;
-            const cv::v_float32x4 fx = x - cv::v_cvt_f32(x0), fy = y - cv::v_cvt_f32(y0);
-            int columns[4], rows[4], topLeft[4], topRight[4], bottomLeft[4], bottomRight[4];
-            cv::v_store(columns, x0);
-            cv::v_store(rows, y0);
-            for (int k = 0; k < 4; ++k) {
-                const uchar* top = gray.ptr(rows[k]) + columns[k];
-                topLeft[k] = top[0], topRight[k] = top[1];
-                bottomLeft[k] = top[rowStep], bottomRight[k] = top[rowStep + 1];
-                inside[i + k] = (mask >> k) & 1;
-            }
-            const cv::v_int32x4 tl = cv::v_load(topLeft), bl = cv::v_load(bottomLeft);
-            const cv::v_float32x4 upper =
-                cv::v_cvt_f32(tl) + fx * cv::v_cvt_f32(cv::v_load(topRight) - tl);
-            const cv::v_float32x4 lower =
-                cv::v_cvt_f32(bl) + fx * cv::v_cvt_f32(cv::v_load(bottomRight) - bl);
-            cv::v_store(values + i, upper + fy * (lower - upper));
+            cv::v_store(values + i, bilinearFour(gray, x, y, x0, y0));
         }
     }
 #endif
     for (; i < count; ++i) inside[i] = sampleBilinear(gray, xs[i], ys[i], values[i]);
+}
+
+// sampleBilinearPoints where every point is known to lie inside the image: no point is tested.
+inline void sampleBilinearInside(const cv::Mat& gray, const float* xs, const float* ys, int count,
+                                 float* values) {
+    int i = 0;
+#if CV_SIMD128
+    if (gray.cols > 1 && gray.rows > 1) {
+        const cv::v_int32x4 lastX0 = cv::v_setall_s32(gray.cols - 2);
+        const cv::v_int32x4 lastY0 = cv::v_setall_s32(gray.rows - 2);
+        for (; i + 4 <= count; i += 4) {
+            const cv::v_float32x4 x = cv::v_load(xs + i), y = cv::v_load(ys + i);
+            const cv::v_int32x4 x0 = cv::v_min(cv::v_trunc(x), lastX0);
+            const cv::v_int32x4 y0 = cv::v_min(cv::v_trunc(y), lastY0);
+            cv::v_store(values + i, bilinearFour(gray, x, y, x0, y0));
+        }
+    }
+#endif
+    for (; i < count; ++i) sampleBilinear(gray, xs[i], ys[i], values[i]);
 }
 
 // sampleBilinear at the points p + n·(start + i·step) for i from 0 until one of them lies
@@ -78,6 +106,16 @@ inline int sampleBilinearLine(const cv::Mat& gray, cv::Point2f p, cv::Point2f n,
     for (int i = 0; i < samples; ++i) {
         const float along = start + i * step;
         xs[i] = p.x + n.x * along, ys[i] = p.y + n.y * along;
+    }
+    // Each coordinate changes monotonically along the line, rounding included, so that when its
+    // two ends lie inside the image every point between them does too.
+    const auto within = [&](int i) {
+        return xs[i] >= 0.0f && ys[i] >= 0.0f && xs[i] <= gray.cols - 1.0f &&
+               ys[i] <= gray.rows - 1.0f;
+    };
+    if (samples > 0 && within(0) && within(samples - 1)) {
+        sampleBilinearInside(gray, xs, ys, samples, values);
+        return samples;
     }
     sampleBilinearPoints(gray, xs, ys, samples, values, inside);
     int count = 0;

@@ -147,6 +147,7 @@ std::pair<float, float> insidePart(cv::Point2f from, cv::Point2f to, cv::Size si
 bool fitRobustLine(std::vector<EdgePoint>& points, size_t needed, Line& line) {
     if (points.size() < needed || !fitLine(points, line)) return false;
     std::vector<float> distances;
+    distances.reserve(points.size());
     for (const EdgePoint& e : points) distances.push_back(distanceToLine(line, e.position));
     for (const float cut :
          {std::max(kOutlierDistance, 3.0f * median(distances)), kOutlierDistance}) {
@@ -238,6 +239,7 @@ bool intersect(const Line& a, const Line& b, cv::Point2f& crossing) {
 float paperGrey(const std::vector<EdgePoint>& points) {
     if (points.empty()) return std::numeric_limits<float>::quiet_NaN();
     std::vector<float> lights;
+    lights.reserve(points.size());
     for (const EdgePoint& e : points) lights.push_back(e.light);
     return median(lights);
 }
@@ -246,7 +248,9 @@ float paperGrey(const std::vector<EdgePoint>& points) {
 bool refineEdges(const cv::Mat& gray, const EdgeReach& reach, bool fitNarrow, Quad& quad) {
     Line sides[4];
     SideFit fits[4];
+    // Room for every profile up front: the vectors then never grow inside the profile loops.
     std::vector<EdgePoint> measured, points;
+    measured.reserve(4 * kMaxProfilesPerSide), points.reserve(kMaxProfilesPerSide);
     constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
     float reachOf[4], cells[4];
     // Only a square small all round and seen nearly face on, as deep across each side as the side
