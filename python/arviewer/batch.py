@@ -15,6 +15,7 @@ from the whole scan's in the fifth decimal at first, less further on).
 """
 
 import argparse
+import logging
 import os
 import shutil
 import subprocess
@@ -444,13 +445,17 @@ def start_client(arguments):
         return Client(arguments.scheduler), None
     # Each worker one thread: the scanning runs in arscan's processes, one per task. The
     # scheduler's web server, which it starts whatever the dashboard, on a free port, so that
-    # scans run at once do not compete for one (and warn); no dashboard.
+    # scans run at once do not compete for one (and warn); no dashboard. The cluster is the
+    # batch's own: its warnings (a worker's last heartbeat reaching the scheduler after the
+    # worker has left, on a busy machine) are none of the user's, and would mix with arscan's
+    # messages; its errors still show.
     cluster = LocalCluster(
         n_workers=arguments.workers,
         threads_per_worker=1,
         processes=True,
         dashboard_address=":0",
         scheduler_kwargs={"dashboard": False},
+        silence_logs=logging.ERROR,
     )
     return Client(cluster), cluster
 
